@@ -1,0 +1,92 @@
+# Helpers shared by every directory of the tree.
+
+# orvel_add_subdirectories()
+#   Adds every immediate child directory of the current source directory that
+#   holds a CMakeLists.txt, in name order. Lets an area add a folder without
+#   touching its parent's list.
+function(orvel_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# orvel_add_gtest(NAME SOURCES files... [LIBS libs...] [LABELS labels...]
+#                 [WORKING_DIRECTORY dir] [ENVIRONMENT VAR=value...])
+#   A GoogleTest executable whose tests are registered with CTest one by one
+#   (Suite.Test names), with the given labels (default: unit).
+function(orvel_add_gtest name)
+  cmake_parse_arguments(A "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+      ORVEL_SOURCE_DIR="${ORVEL_ROOT}"
+      ORVEL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+      ORVEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  set(props LABELS "${A_LABELS}")
+  if(A_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${A_WORKING_DIRECTORY}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ${props})
+endfunction()
+
+# orvel_add_script_test(NAME COMMAND cmd args... [LABELS labels...] [ENVIRONMENT ...])
+#   A test that runs a command (a fixture check script, a host patch, ...).
+function(orvel_add_script_test name)
+  cmake_parse_arguments(A "" "WORKING_DIRECTORY" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${A_COMMAND} WORKING_DIRECTORY ${A_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  if(A_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# orvel_add_bench(NAME SOURCES files... [LIBS libs...])
+#   A Google Benchmark executable (Release builds; not run by the tests).
+function(orvel_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# orvel_add_fuzzer(NAME SOURCES files... [LIBS libs...] CORPUS dir)
+#   A fuzz target defining LLVMFuzzerTestOneInput. With ORVEL_FUZZ (clang) it
+#   links libFuzzer; otherwise it links a replay driver, and in the sanitizer
+#   tree a test replays every file of the corpus through it.
+function(orvel_add_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(ORVEL_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${ORVEL_ROOT}/fuzz/common/ReplayMain.cpp)
+    if(ORVEL_SANITIZE AND A_CORPUS AND ORVEL_BUILD_TESTS)
+      add_test(NAME Fuzz.${name}.corpus COMMAND ${name} ${A_CORPUS})
+      set_tests_properties(Fuzz.${name}.corpus PROPERTIES LABELS "unit;fuzz")
+    endif()
+  endif()
+endfunction()
