@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/containers/AlignedAllocator.h"
+#include "dsp/containers/Complex.h"
+#include "dsp/math/VectorOps.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -196,6 +198,27 @@ public:
         }
     }
 
+    /** Keeps the first occurrence of each value, in order (uint64_t vectors).
+        Allocates. */
+    void removeDuplicates()
+    {
+        static_assert (std::is_same<T, uint64_t>::value, "removeDuplicates is for uint64_t vectors");
+        if (this->size() <= 1)
+            return;
+        const Vector unique = VectorOps::uniqueValues (*this, false);
+        resize (unique.size());
+        std::copy (unique.begin(), unique.end(), this->begin());
+    }
+
+    /** Sorts the elements by real part, smallest first, when there are two or
+        more (Complex<double> vectors). */
+    void sortByReal() noexcept
+    {
+        static_assert (std::is_same<T, Complex<double>>::value, "sortByReal is for Complex<double> vectors");
+        if (this->size() >= 2)
+            VectorOps::sortByRealAscending (this->data(), this->size());
+    }
+
     /** Destroys the elements and frees the storage: the vector is empty with
         no capacity. */
     void releaseStorage() noexcept
@@ -210,7 +233,10 @@ private:
         if constexpr (std::is_default_constructible<T>::value && std::is_copy_assignable<T>::value)
         {
             resize (other.size());
-            std::copy (other.begin(), other.end(), this->begin());
+            if constexpr (std::is_same<T, float>::value || std::is_same<T, double>::value)
+                VectorOps::copy (this->data(), other.data(), other.size());
+            else
+                std::copy (other.begin(), other.end(), this->begin());
         }
         else
         {
@@ -224,16 +250,27 @@ template <typename U, typename>
 Vector<T>::Vector (double a, double b, size_type n)
 {
     resize (n);
-    if (n == 0)
-        return;
-    double* x = this->data();
-    if (n > 1)
-    {
-        const double step = (b - a) / static_cast<double> (n - 1);
-        for (size_type i = 0; i + 1 < n; ++i)
-            x[i] = static_cast<double> (i) * step + a;
-    }
-    x[n - 1] = b;
+    VectorOps::linspace (this->data(), a, b, n);
+}
+
+/** Removes the elements at the given positions (each position once, however
+    often it is listed) by moving the following elements down; returns how
+    many were removed. When any position is not below the size, nothing is
+    removed and 0 is returned. Allocates a sorted copy of the positions. */
+template <typename T>
+uint64_t VectorOps::removeIndices (Vector<T>& vector, const uint64_t* indices, uint64_t count)
+{
+    if (count == 0)
+        return 0;
+    const uint64_t largest = *std::max_element (indices, indices + count);
+    if (largest >= vector.size())
+        return 0;
+    Vector<uint64_t> positions (indices, indices + count);
+    sortDescending (positions.data(), positions.data(), count, nullptr);
+    positions.removeDuplicates();
+    for (const uint64_t position : positions)
+        vector.erase (vector.begin() + static_cast<std::ptrdiff_t> (position));
+    return positions.size();
 }
 
 /** Exchanges two vectors' contents; never allocates. */
