@@ -13,7 +13,9 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
-double capArea (double s) { const double h = std::sin (s / 2.0); return 4.0 * kPi * h * h; }
+// 4 pi sin^2(s / 2), the square taken first: for 9 regions the ideal
+// counts 3.5 - 1e-15 and 3.5 + 1e-15 hang on that order.
+double capArea (double s) { const double h = std::sin (s / 2.0); return 4.0 * kPi * (h * h); }
 
 // Colatitude of the cap of the given area.
 double capColatitude (double area) { return 2.0 * std::asin (std::sqrt (area / kPi) / 2.0); }
