@@ -1,0 +1,84 @@
+#include "dsp/files/TextFileReader.h"
+
+#include "dsp/common/Exception.h"
+
+namespace olv {
+
+TextFileReader::~TextFileReader()
+{
+    try
+    {
+        close();
+    }
+    catch (...)
+    {
+    }
+}
+
+bool TextFileReader::open (const String& newPath)
+{
+    close();
+    path = newPath;
+    try
+    {
+        stream.clear();
+        stream.open (path, std::ios::in | std::ios::binary);
+    }
+    catch (const std::exception& e)
+    {
+        throw Exception (e, OLV_LOCATION);
+    }
+    return stream.is_open() && stream.good();
+}
+
+String TextFileReader::readLine (bool stopAtCarriageReturn)
+{
+    String line;
+    if (! stream.is_open())
+        return line;
+    using Traits = std::ifstream::traits_type;
+    for (;;)
+    {
+        const auto c = stream.get();
+        if (Traits::eq_int_type (c, Traits::eof()))
+            break;
+        if (c == '\n')
+            break;
+        if (c == '\r')
+        {
+            if (Traits::eq_int_type (stream.peek(), '\n'))
+            {
+                stream.get();
+                break;
+            }
+            if (stopAtCarriageReturn)
+                break;
+        }
+        line += Traits::to_char_type (c);
+    }
+    return line;
+}
+
+bool TextFileReader::isExhausted()
+{
+    if (! stream.is_open() || ! stream.good())
+        return true;
+    return std::ifstream::traits_type::eq_int_type (stream.peek(), std::ifstream::traits_type::eof());
+}
+
+void TextFileReader::close()
+{
+    if (! stream.is_open())
+        return;
+    try
+    {
+        stream.close();
+    }
+    catch (const std::exception& e)
+    {
+        stream.setstate (std::ios::failbit);
+        throw Exception (e, OLV_LOCATION);
+    }
+}
+
+} // namespace olv
