@@ -1,0 +1,83 @@
+// Fuzz target: bytes as an SDIF file, read in the HRTF loader's order (header,
+// header chunks, then frames whose matrices are read row by row or skipped by
+// turns, whole frames skipped every third time).
+#include "libsdif/sdif.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+void readMatrices (SdifFile* f)
+{
+    const uint32_t count = SdifFrameMatrixCount (f);
+    for (uint32_t m = 0; m < count && m < 64; ++m)
+    {
+        if (SdifReadMatrixHeader (f) < 16)
+            return;
+        if (m % 2 == 1)
+        {
+            SdifSkipMatrixData (f);
+            continue;
+        }
+        size_t bytes = 0;
+        for (uint32_t r = 0; r < SdifMatrixRows (f) && r < 64; ++r)
+        {
+            bytes += SdifReadOneRow (f);
+            for (uint32_t c = 0; c <= SdifMatrixColumns (f) && c <= 66; ++c)
+                SdifCurrentRowValue (f, c);
+            if (SdifLastError (f) != nullptr && SdifLastError (f)->code == SdifErr::EndOfFile)
+                return;
+        }
+        SdifReadAndDiscard (f, SdifPaddingSize (bytes));
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        SdifDisableErrorOutput();
+        SdifLibraryInitOnce ("");
+        return true;
+    }();
+    (void) ready;
+
+    char path[] = "/tmp/sdif_fuzz_XXXXXX";
+    const int fd = mkstemp (path);
+    if (fd < 0)
+        return 0;
+    if (size > 0 && write (fd, data, size) != ssize_t (size))
+    {
+        close (fd);
+        unlink (path);
+        return 0;
+    }
+    close (fd);
+
+    if (SdifFile* f = SdifOpen (path, SdifModeRead))
+    {
+        if (SdifReadFileHeader (f) != 0)
+        {
+            SdifReadHeaderChunks (f);
+            size_t bytes = 0;
+            int frame = 0;
+            while (f->currSignature != 0 && SdifLastError (f) == nullptr && frame < 256)
+            {
+                SdifReadFrameHeader (f);
+                if (frame++ % 3 == 2)
+                    SdifSkipFrameData (f);
+                else
+                    readMatrices (f);
+                if (SdifReadSignature (f, &bytes) == 4)
+                    break;
+            }
+        }
+        SdifClose (f);
+    }
+    unlink (path);
+    return 0;
+}
