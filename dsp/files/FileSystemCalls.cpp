@@ -28,6 +28,8 @@ int FileSystemCalls::openForReading (const char* path)
     do
         fd = ::open (path, O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        ::posix_fadvise (fd, 0, 0, POSIX_FADV_SEQUENTIAL); // files are read front to back
     return fd;
 }
 

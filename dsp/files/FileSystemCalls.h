@@ -30,7 +30,7 @@ public:
 
     /** Status of the path (exists false when it cannot be read). */
     virtual Status status (const char* path);
-    /** open (path, O_RDONLY). */
+    /** open (path, O_RDONLY), with the sequential-reading hint. */
     virtual int openForReading (const char* path);
     /** open (path, O_WRONLY | O_CREAT, 0666): existing content kept. */
     virtual int openForWriting (const char* path);

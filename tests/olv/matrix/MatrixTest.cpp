@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -194,4 +196,29 @@ TEST (MatrixDense, SaveAsTextReplacesTheFile)
     olv::ScopedFileSystemCalls seam (calls);
     EXPECT_FALSE (twoByThree().saveAsText (file, 2, "A"));
     EXPECT_EQ (testing_files::readText (file.getFullPathName()), "matrix 2 x 3\n1 2 -3 \n4 0 6 \n");
+}
+
+TEST (MatrixDense, TextsIgnoreTheLocale)
+{
+    const char* previous = std::setlocale (LC_ALL, nullptr);
+    const std::string previousC = previous != nullptr ? previous : "C";
+    ASSERT_NE (std::setlocale (LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 is missing: run scripts/install-deps";
+    const std::locale german ("de_DE.UTF-8");
+    const std::locale previousCpp = std::locale::global (german);
+
+    Matrix<double> m (1, 2, 0.0);
+    m.data = { 0.5, 1234.25 };
+    std::ostringstream os;
+    os.imbue (german);
+    m.print (os, "%.2f", "");
+    m.print (os, 1, "");
+    Matrix<int> wide (1, 1000, 0);
+    std::ostringstream header;
+    header.imbue (german);
+    wide.printMatlab (header, "%d", "");
+
+    std::locale::global (previousCpp);
+    std::setlocale (LC_ALL, previousC.c_str());
+    EXPECT_EQ (os.str(), "matrix 1 x 2\n0.50 1234.25 \nmatrix 1 x 2\n0.5 1234.3 \n");
+    EXPECT_EQ (header.str().substr (0, header.str().find ('\n')), "% matrix 1 x 1000"); // no digit grouping
 }
