@@ -1,9 +1,9 @@
 #include "dsp/geometry/Coordinates.h"
 
 #include "dsp/geometry/Angles.h"
+#include "dsp/text/StringHelper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace olv
@@ -32,27 +32,15 @@ int indexOf (Format f) noexcept { return static_cast<int> (f); }
 
 bool inTable (Format f) noexcept { return indexOf (f) >= 0 && indexOf (f) < kNumFormats; }
 
-bool equalsIgnoreCase (const String& a, const String& b) noexcept
-{
-    return a.size() == b.size()
-        && std::equal (a.begin(), a.end(), b.begin(), [] (char p, char q) {
-               return std::tolower (static_cast<unsigned char> (p)) == std::tolower (static_cast<unsigned char> (q));
-           });
-}
-
-// The name table of the readable formats, made once on first use.
+// The name table of the readable formats, made once on first use; every
+// lookup ignores case.
 struct NameTable
 {
     Vector<String> names;
     Vector<Format> formats;
+    const bool ignoreCase = true;
 
-    int find (const String& name) const noexcept
-    {
-        for (size_t i = 0; i < names.size(); ++i)
-            if (equalsIgnoreCase (names[i], name))
-                return static_cast<int> (i);
-        return -1;
-    }
+    int find (const String& name) const { return StringHelper::indexOf (names, name, ignoreCase); }
 };
 
 const NameTable& nameTable()
