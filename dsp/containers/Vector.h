@@ -185,9 +185,9 @@ public:
     /** For vectors of pointers: deletes every pointed-to object, from first to
         last, skipping null slots, and sets each slot to null. The size is
         kept. */
+    template <typename U = T, std::enable_if_t<std::is_pointer<U>::value, int> = 0>
     void deleteAll() noexcept
     {
-        static_assert (std::is_pointer<T>::value, "deleteAll needs pointer elements");
         for (auto& p : *this)
         {
             if (p != nullptr)
@@ -200,9 +200,9 @@ public:
 
     /** Keeps the first occurrence of each value, in order (uint64_t vectors).
         Allocates. */
+    template <typename U = T, std::enable_if_t<std::is_same<U, uint64_t>::value, int> = 0>
     void removeDuplicates()
     {
-        static_assert (std::is_same<T, uint64_t>::value, "removeDuplicates is for uint64_t vectors");
         if (this->size() <= 1)
             return;
         const Vector unique = VectorOps::uniqueValues (*this, false);
@@ -212,9 +212,9 @@ public:
 
     /** Sorts the elements by real part, smallest first, when there are two or
         more (Complex<double> vectors). */
+    template <typename U = T, std::enable_if_t<std::is_same<U, Complex<double>>::value, int> = 0>
     void sortByReal() noexcept
     {
-        static_assert (std::is_same<T, Complex<double>>::value, "sortByReal is for Complex<double> vectors");
         if (this->size() >= 2)
             VectorOps::sortByRealAscending (this->data(), this->size());
     }
