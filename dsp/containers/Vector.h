@@ -173,6 +173,8 @@ public:
 
     /** Removes the first element equal to value (linear search); true when one
         was removed. */
+    template <typename U = T,
+              typename = decltype (std::declval<const U&>() == std::declval<const U&>())>
     bool removeValue (const T& value)
     {
         const auto it = std::find (this->begin(), this->end(), value);

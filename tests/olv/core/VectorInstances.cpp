@@ -18,8 +18,7 @@ template class olv::Vector<int16_t>;
 template class olv::Vector<uint16_t>;
 template class olv::Vector<int>;
 template class olv::Vector<unsigned int>;
-template class olv::Vector<unsigned long>;
-template class olv::Vector<uint64_t>;
+template class olv::Vector<uint64_t>; // also unsigned long here
 template class olv::Vector<float>;
 template class olv::Vector<double>;
 template class olv::Vector<int*>;
