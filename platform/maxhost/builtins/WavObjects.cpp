@@ -1,0 +1,245 @@
+// readwav~ and writewav~: WAV files through libsndfile.
+//
+// readwav~ FILE      loads FILE at creation (its rate must be the host's),
+//                    one signal outlet per channel; plays from its first
+//                    vector on, then silence.
+// writewav~ FILE CH  CH signal inlets (default 1); records while the chain
+//                    runs and rewrites FILE (32-bit float WAV) at each stop.
+
+#include "platform/maxhost/Host.h"
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace maxhost
+{
+namespace
+{
+constexpr long kMaxChannels = 64;
+
+std::string resolveInput (const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return name;
+    const std::string& folder = getPatchFolder();
+    if (! folder.empty())
+    {
+        const std::string inPatch = folder + "/" + name;
+        if (std::FILE* f = std::fopen (inPatch.c_str(), "rb"))
+        {
+            std::fclose (f);
+            return inPatch;
+        }
+    }
+    return name;
+}
+
+// ---- readwav~ -----------------------------------------------------------------
+
+struct ReadWav
+{
+    t_pxobject ob;
+    long channels;
+    std::vector<double>* samples; // interleaved
+    size_t frame;                 // next frame to play
+};
+
+t_class* readWavClass = nullptr;
+
+void* readwavNew (t_symbol*, long ac, t_atom* av)
+{
+    auto* x = static_cast<ReadWav*> (object_alloc (readWavClass));
+    if (x == nullptr)
+        return nullptr;
+    const std::string name = ac > 0 ? atom_getsym (av)->s_name : "";
+    if (name.empty())
+    {
+        object_error (&x->ob.z_ob, "missing file name");
+        object_free (x);
+        return nullptr;
+    }
+    const std::string path = resolveInput (name);
+    SF_INFO info {};
+    SNDFILE* f = sf_open (path.c_str(), SFM_READ, &info);
+    if (f == nullptr)
+    {
+        object_error (&x->ob.z_ob, "cannot open %s: %s", path.c_str(), sf_strerror (nullptr));
+        object_free (x);
+        return nullptr;
+    }
+    bool ok = true;
+    if (info.channels < 1 || info.channels > kMaxChannels)
+    {
+        object_error (&x->ob.z_ob, "%s: %d channels (1 to %ld supported)", path.c_str(), info.channels, kMaxChannels);
+        ok = false;
+    }
+    else if (static_cast<double> (info.samplerate) != sys_getsr())
+    {
+        object_error (&x->ob.z_ob, "%s has a rate of %d Hz, the host runs at %g Hz", path.c_str(),
+                      info.samplerate, sys_getsr());
+        ok = false;
+    }
+    if (ok)
+    {
+        try
+        {
+            x->samples = new std::vector<double> (static_cast<size_t> (info.frames) * static_cast<size_t> (info.channels));
+            const sf_count_t got = sf_readf_double (f, x->samples->data(), info.frames);
+            x->samples->resize (static_cast<size_t> (got < 0 ? 0 : got) * static_cast<size_t> (info.channels));
+        }
+        catch (const std::exception&)
+        {
+            object_error (&x->ob.z_ob, "%s: not enough memory", path.c_str());
+            ok = false;
+        }
+    }
+    sf_close (f);
+    if (! ok)
+    {
+        object_free (x);
+        return nullptr;
+    }
+    x->channels = info.channels;
+    z_dsp_setup (&x->ob, 0);
+    for (long c = 0; c < x->channels; ++c)
+        outlet_new (x, "signal");
+    return x;
+}
+
+void readwavFree (ReadWav* x)
+{
+    z_dsp_free (&x->ob);
+    delete x->samples;
+}
+
+void readwavPerform (t_object* ob, t_object*, double**, long, double** outs, long numouts, long frames, long, void*)
+{
+    auto* x = reinterpret_cast<ReadWav*> (ob);
+    const size_t total = x->samples != nullptr ? x->samples->size() / static_cast<size_t> (x->channels) : 0;
+    for (long k = 0; k < frames; ++k, ++x->frame)
+        for (long c = 0; c < numouts; ++c)
+            outs[c][k] = x->frame < total ? (*x->samples)[x->frame * static_cast<size_t> (x->channels) + static_cast<size_t> (c)] : 0.0;
+}
+
+void readwavDsp64 (ReadWav* x, t_object* dsp64, short*, double, long, long)
+{
+    dsp_add64 (dsp64, &x->ob.z_ob, readwavPerform, 0, nullptr);
+}
+
+// ---- writewav~ ----------------------------------------------------------------
+
+struct WriteWav
+{
+    t_pxobject ob;
+    long channels;
+    t_symbol* file;
+    std::vector<float>* recording; // interleaved; capacity reserved before the chain runs
+    long long dropped;             // frames that found no reserved room
+};
+
+t_class* writeWavClass = nullptr;
+
+void* writewavNew (t_symbol*, long ac, t_atom* av)
+{
+    auto* x = static_cast<WriteWav*> (object_alloc (writeWavClass));
+    if (x == nullptr)
+        return nullptr;
+    x->file = ac > 0 ? atom_getsym (av) : gensym ("");
+    x->channels = ac > 1 ? static_cast<long> (atom_getlong (av + 1)) : 1;
+    if (x->file->s_name[0] == '\0' || x->channels < 1 || x->channels > kMaxChannels
+        || (ac > 1 && av[1].a_type != A_LONG))
+    {
+        object_error (&x->ob.z_ob, "arguments: FILE [CHANNELS 1 to %ld]", kMaxChannels);
+        object_free (x);
+        return nullptr;
+    }
+    x->recording = new std::vector<float>();
+    z_dsp_setup (&x->ob, x->channels);
+    return x;
+}
+
+void writewavFree (WriteWav* x)
+{
+    z_dsp_free (&x->ob);
+    delete x->recording;
+}
+
+void writewavPerform (t_object* ob, t_object*, double** ins, long numins, double**, long, long frames, long, void*)
+{
+    auto* x = reinterpret_cast<WriteWav*> (ob);
+    std::vector<float>& r = *x->recording;
+    const size_t need = static_cast<size_t> (frames) * static_cast<size_t> (numins);
+    if (r.size() + need > r.capacity())
+    {
+        x->dropped += frames;
+        return;
+    }
+    for (long k = 0; k < frames; ++k)
+        for (long c = 0; c < numins; ++c)
+            r.push_back (static_cast<float> (ins[c][k]));
+}
+
+void writewavDsp64 (WriteWav* x, t_object* dsp64, short*, double, long, long)
+{
+    try
+    {
+        const long long planned = getPlannedFrames();
+        x->recording->reserve (x->recording->size() + static_cast<size_t> (planned) * static_cast<size_t> (x->channels));
+    }
+    catch (const std::exception&)
+    {
+        object_error (&x->ob.z_ob, "not enough memory to record");
+    }
+    dsp_add64 (dsp64, &x->ob.z_ob, writewavPerform, 0, nullptr);
+}
+
+// Writes the whole recording to a temporary sibling, then renames it over FILE.
+void writewavDspState (WriteWav* x, long on)
+{
+    if (on != 0)
+        return;
+    if (x->dropped > 0)
+        object_warn (&x->ob.z_ob, "%lld frames were not recorded (no room reserved)", x->dropped);
+    const std::string path = x->file->s_name;
+    const std::string temp = path + ".part";
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (sys_getsr() + 0.5);
+    info.channels = static_cast<int> (x->channels);
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open (temp.c_str(), SFM_WRITE, &info);
+    if (f == nullptr)
+    {
+        object_error (&x->ob.z_ob, "cannot write %s: %s", path.c_str(), sf_strerror (nullptr));
+        return;
+    }
+    const sf_count_t frames = static_cast<sf_count_t> (x->recording->size() / static_cast<size_t> (x->channels));
+    const sf_count_t written = sf_writef_float (f, x->recording->data(), frames);
+    const int closed = sf_close (f);
+    if (written != frames || closed != 0 || std::rename (temp.c_str(), path.c_str()) != 0)
+    {
+        std::remove (temp.c_str());
+        object_error (&x->ob.z_ob, "cannot write %s", path.c_str());
+    }
+}
+} // namespace
+
+void registerWavClasses()
+{
+    readWavClass = class_new ("readwav~", reinterpret_cast<method> (readwavNew),
+                              reinterpret_cast<method> (readwavFree), sizeof (ReadWav), nullptr, A_GIMME, 0);
+    class_addmethod (readWavClass, reinterpret_cast<method> (readwavDsp64), "dsp64", A_CANT, 0);
+    class_dspinit (readWavClass);
+    class_register (CLASS_BOX, readWavClass);
+
+    writeWavClass = class_new ("writewav~", reinterpret_cast<method> (writewavNew),
+                               reinterpret_cast<method> (writewavFree), sizeof (WriteWav), nullptr, A_GIMME, 0);
+    class_addmethod (writeWavClass, reinterpret_cast<method> (writewavDsp64), "dsp64", A_CANT, 0);
+    class_addmethod (writeWavClass, reinterpret_cast<method> (writewavDspState), "dspstate", A_CANT, 0);
+    class_dspinit (writeWavClass);
+    class_register (CLASS_BOX, writeWavClass);
+}
+} // namespace maxhost

@@ -1,0 +1,169 @@
+// The statements of a patch file: obj, connect, send, at, dsp.
+
+#include "PatchRunner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+namespace maxhost
+{
+namespace
+{
+bool isNumber (const t_atom& a)
+{
+    return a.a_type == A_LONG || a.a_type == A_FLOAT;
+}
+
+std::string idText (const t_atom& a)
+{
+    return atomToText (a);
+}
+} // namespace
+
+bool PatchRunner::fail (const std::string& why)
+{
+    std::cerr << path << ":" << line << ": " << why << std::endl;
+    return false;
+}
+
+t_object* PatchRunner::lookup (const t_atom& id)
+{
+    auto it = ids.find (idText (id));
+    return it != ids.end() ? it->second : nullptr;
+}
+
+bool PatchRunner::run (const std::string& file)
+{
+    path = file;
+    std::ifstream in (file, std::ios::binary);
+    if (! in)
+    {
+        std::cerr << file << ": cannot open the patch" << std::endl;
+        return false;
+    }
+    std::string text;
+    while (std::getline (in, text))
+    {
+        ++line;
+        if (! text.empty() && text.back() == '\r')
+            text.pop_back();
+        ParsedAtoms p = parseAtoms (text, true);
+        if (! p.error.empty())
+            return fail ("bad statement: " + p.error);
+        if (p.atoms.empty())
+            continue;
+        for (const t_atom& a : p.atoms)
+            if (a.a_type == A_COMMA || a.a_type == A_SEMI)
+                return fail ("bad statement: bare , or ;");
+        if (! statement (p.atoms))
+            return false;
+    }
+    stopChain();
+    return true;
+}
+
+bool PatchRunner::statement (const std::vector<t_atom>& a)
+{
+    const std::string word = a[0].a_type == A_SYM ? a[0].a_w.w_sym->s_name : "";
+    const size_t n = a.size();
+    if (word == "obj")
+    {
+        if (n < 3 || a[2].a_type != A_SYM)
+            return fail ("bad statement: obj ID CLASS ARGS...");
+        const std::string id = idText (a[1]);
+        if (ids.count (id) != 0)
+            return fail ("bad id: " + id + " is already used");
+        std::string why;
+        t_object* x = createObject (static_cast<long> (n - 2), a.data() + 2, &why);
+        if (x == nullptr)
+            return fail (why);
+        ids[id] = x;
+        return true;
+    }
+    if (word == "connect")
+    {
+        if (n != 5 || a[2].a_type != A_LONG || a[4].a_type != A_LONG)
+            return fail ("bad statement: connect ID OUTLET ID INLET");
+        t_object* from = lookup (a[1]);
+        t_object* to = lookup (a[3]);
+        if (from == nullptr || to == nullptr)
+            return fail ("bad id: " + idText (from == nullptr ? a[1] : a[3]));
+        std::string why;
+        if (! connect (from, static_cast<long> (a[2].a_w.w_long), to, static_cast<long> (a[4].a_w.w_long), &why))
+            return fail ("bad index: " + why);
+        return true;
+    }
+    if (word == "send")
+    {
+        if (n < 3)
+            return fail ("bad statement: send ID [INLET] SELECTOR ATOMS...");
+        t_object* x = lookup (a[1]);
+        if (x == nullptr)
+            return fail ("bad id: " + idText (a[1]));
+        size_t first = 2;
+        long inlet = 0;
+        if (a[2].a_type == A_LONG && n > 3)
+        {
+            inlet = static_cast<long> (a[2].a_w.w_long);
+            first = 3;
+            if (inlet < 0 || inlet >= getInletCount (x))
+                return fail ("bad index: no inlet " + std::to_string (inlet));
+        }
+        sendAtoms (x, inlet, static_cast<long> (n - first), a.data() + first);
+        return true;
+    }
+    if (word == "at")
+    {
+        if (n < 4 || ! isNumber (a[1]))
+            return fail ("bad statement: at SECONDS ID SELECTOR ATOMS...");
+        const double seconds = atom_getfloat (&a[1]);
+        t_object* x = lookup (a[2]);
+        if (x == nullptr)
+            return fail ("bad id: " + idText (a[2]));
+        const double frame = seconds * sys_getsr();
+        if (! std::isfinite (seconds) || frame < static_cast<double> (getChainFrames()))
+            return fail ("bad statement: time " + atomToText (a[1]) + " s is in the past");
+        pending.push_back ({ frame, line, x, std::vector<t_atom> (a.begin() + 3, a.end()) });
+        std::stable_sort (pending.begin(), pending.end(),
+                          [] (const Timed& p, const Timed& q) { return p.frame < q.frame; });
+        return true;
+    }
+    if (word == "dsp")
+    {
+        if (n != 2 || ! isNumber (a[1]) || ! (atom_getfloat (&a[1]) >= 0.0))
+            return fail ("bad statement: dsp SECONDS");
+        return runDsp (atom_getfloat (&a[1]));
+    }
+    return fail ("bad statement: " + (word.empty() ? atomToText (a[0]) : word));
+}
+
+bool PatchRunner::runDsp (double seconds)
+{
+    const long vs = sys_getblksize();
+    const double frames = std::round (seconds * sys_getsr());
+    if (frames > 1e12)
+        return fail ("bad statement: dsp time too long");
+    const long long vectors = (static_cast<long long> (frames) + vs - 1) / vs;
+    setPlannedFrames (vectors * vs);
+    if (! startChain())
+        return fail ("the signal chain cannot start (signal loop)");
+    for (long long v = 0; v < vectors; ++v)
+    {
+        // Messages due at or before this vector's start run first, in line order.
+        const double now = static_cast<double> (getChainFrames());
+        while (! pending.empty() && pending.front().frame <= now)
+        {
+            Timed t = pending.front();
+            pending.erase (pending.begin());
+            if (getInletCount (t.target) > 0)
+                sendAtoms (t.target, 0, static_cast<long> (t.atoms.size()), t.atoms.data());
+        }
+        runVectors (1);
+    }
+    stopChain();
+    setPlannedFrames (0);
+    return true;
+}
+} // namespace maxhost
