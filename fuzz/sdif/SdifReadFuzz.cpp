@@ -1,6 +1,7 @@
 // Fuzz target: bytes as an SDIF file, read in the HRTF loader's order (header,
 // header chunks, then frames whose matrices are read row by row or skipped by
-// turns, whole frames skipped every third time).
+// turns, whole frames skipped every third time; at most 64 rows and 66
+// columns asked; warnings let the reading go on, errors end it).
 #include "libsdif/sdif.h"
 
 #include <cstdint>
@@ -11,12 +12,18 @@
 
 namespace
 {
+// Errors and fatal errors end the reading, as they end the HRTF loader's.
+bool failed (SdifFile* f)
+{
+    return SdifErrorCount (f, SdifLevelFatal) + SdifErrorCount (f, SdifLevelError) > 0;
+}
+
 void readMatrices (SdifFile* f)
 {
     const uint32_t count = SdifFrameMatrixCount (f);
     for (uint32_t m = 0; m < count && m < 64; ++m)
     {
-        if (SdifReadMatrixHeader (f) < 16)
+        if (SdifReadMatrixHeader (f) < 16 || failed (f))
             return;
         if (m % 2 == 1)
         {
@@ -27,9 +34,11 @@ void readMatrices (SdifFile* f)
         for (uint32_t r = 0; r < SdifMatrixRows (f) && r < 64; ++r)
         {
             bytes += SdifReadOneRow (f);
-            for (uint32_t c = 0; c <= SdifMatrixColumns (f) && c <= 66; ++c)
+            if (failed (f))
+                return;
+            for (uint32_t c = 1; c <= SdifMatrixColumns (f) && c <= 66; ++c)
                 SdifCurrentRowValue (f, c);
-            if (SdifLastError (f) != nullptr && SdifLastError (f)->code == SdifErr::EndOfFile)
+            if (failed (f))
                 return;
         }
         SdifReadAndDiscard (f, SdifPaddingSize (bytes));
@@ -65,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             SdifReadHeaderChunks (f);
             size_t bytes = 0;
             int frame = 0;
-            while (f->currSignature != 0 && SdifLastError (f) == nullptr && frame < 256)
+            while (f->currSignature != 0 && ! failed (f) && frame < 256)
             {
                 SdifReadFrameHeader (f);
                 if (frame++ % 3 == 2)

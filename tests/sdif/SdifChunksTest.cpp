@@ -115,6 +115,18 @@ TEST (SdifChunks, TextFormTablePrintsTheWarning)
     EXPECT_EQ (o.f->currSignature, sig ("XFRM"));
 }
 
+TEST (SdifChunks, SizeDisagreementPrintsTheSizeLine)
+{
+    MessageCapture messages;
+    Opened o ("nvt_wrong_size.sdif");
+    EXPECT_EQ (tablesOf (o.f)[0].entries.at ("A"), "B");
+    // Read after the Size field: Time, NumID, NbMatrix (16) and 7 text bytes.
+    const std::string text = messages.text();
+    const std::string line = "*Sdif* erreur size 1NVT: lu: 23  Attendu: 100\n";
+    ASSERT_GE (text.size(), line.size());
+    EXPECT_EQ (text.substr (text.size() - line.size()), line);
+}
+
 TEST (SdifChunks, FileTypesAndColumnsOverPredefinedOnes)
 {
     HookRecorder hooks;
@@ -306,6 +318,70 @@ TEST (SdifChunks, TypesFileInTheWorkingFolderReplacesTheBuiltins)
     EXPECT_NE (SdifGetFrameType (pre->frameTypesTable, sig ("XONL")), nullptr);
     EXPECT_EQ (SdifGetMatrixType (pre->matrixTypesTable, sig ("1TRC")), nullptr);
     EXPECT_EQ (messages.text().find ("Load Coded"), std::string::npos);
+}
+
+struct TypesFileCase
+{
+    const char* name;
+    const char* content;       // written to the named types file ("" = none)
+    const char* fileName;
+    int code;                  // error expected on the Predefined record, -1 none
+    const char* text;
+    const char* type;          // a matrix type expected afterwards
+};
+
+TEST (SdifChunks, TypesFilesInTextForm)
+{
+    const TypesFileCase cases[] = {
+        { "NotSdif", "XXXX\n1TYP\n{\n1MTD XONE {a}\n}\nENDF\n", "t.STYP", SdifErr::BadHeader,
+          "'SDIF' not correctly read\t: 'XXXX'.", "XONE" },
+        { "NotAChunk", "SDIF\nABCD\n1TYP\n{\n1MTD XONE {a}\n}\nSDFC\n", "t.STYP", SdifErr::Syntax,
+          "It is not a chunk name : 'ABCD'", "XONE" },
+        { "EndcStops", "SDIF\nENDC\n1TYP\n{\n1MTD XONE {a}\n}\n", "t.STYP", SdifErr::Syntax,
+          "Attempt to read 'SDFC' failed", nullptr },
+        { "UnknownTypeSkipped", "SDIF\n1TYP\n{\n1ABC XNOT {a}\n1MTD XONE {a}\n}\nENDF\n", "t.STYP",
+          SdifErr::Syntax, "Wait '1MTD' or '1FTD' : '1ABC'", "XONE" },
+        { "StdoutIsNoTypesFile", "", "stdout", SdifErr::BadStandardFile, "stdout", "1TRC" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder folder;
+        if (*c.content != 0)
+        {
+            FILE* out = std::fopen (c.fileName, "w");
+            std::fputs (c.content, out);
+            std::fclose (out);
+        }
+        MessageCapture messages;
+        HookRecorder hooks;
+        SdifLibraryInit (c.fileName);
+        SdifFile* pre = SdifPredefinedTypes();
+        const SdifError* e = findError (pre, c.code);
+        ASSERT_NE (e, nullptr);
+        EXPECT_EQ (e->message, c.text);
+        if (c.type != nullptr)
+            EXPECT_NE (SdifGetMatrixType (pre->matrixTypesTable, sig (c.type)), nullptr);
+        else
+            EXPECT_EQ (SdifHashTableGetNbData (pre->matrixTypesTable), 0u);
+        EXPECT_EQ (SdifGetMatrixType (pre->matrixTypesTable, sig ("XNOT")), nullptr);
+    }
+}
+
+TEST (SdifChunks, TypesFileNameValueLines)
+{
+    ScratchFolder folder;
+    FILE* out = std::fopen ("nv.STYP", "w");
+    std::fputs ("SDIF\n1NVT\n{\r\nAuthor\tSomeone;  \r\n\r\nPlace\tHere\n}\nENDF\n", out);
+    std::fclose (out);
+    HookRecorder hooks;
+    SdifLibraryInit ("nv.STYP");
+    const auto tables = tablesOf (SdifPredefinedTypes());
+    ASSERT_EQ (tables.size(), 1u);
+    // Trailing white space goes and a final ";" ends the line; a line
+    // without one has no line feed and is not a pair.
+    EXPECT_EQ (tables[0].entries, (std::map<std::string, std::string> { { "Author", "Someone" } }));
+    EXPECT_TRUE (hooks.calls().empty());
 }
 
 TEST (SdifChunks, StartUpWithoutTypesFilePrintsTheLine)
