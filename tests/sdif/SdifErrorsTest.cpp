@@ -3,6 +3,7 @@
 // with missing parts; bounded formatting.
 #include "tests/sdif/SdifTestSupport.h"
 
+#include <clocale>
 #include <filesystem>
 
 using namespace sdiftest;
@@ -51,6 +52,8 @@ const std::vector<Malformed>& malformed()
         { "CutInFrameHeader", "cut_in_frame_header.sdif", ReadMatrices, 4, 0, 1, "Sdiffread " + sizeOf ("cut_in_frame_header.sdif") },
         { "CutInData", "cut_in_data.sdif", ReadMatrices, 4, 0, 1, "Matrix XVAL data (24 bytes) past the end of the file" },
         { "CutInDataSkipped", "cut_in_data.sdif", SkipFrames, 4, 0, 1, "Skip  FrameData XFRM ID:0 T:0\n" },
+        { "UnknownSizeMissingMatrix", "size_unknown_matrix_missing.sdif", SkipFrames, 4, 0, 1,
+          "Skip Matrix 2 in FrameData XFRM ID:1 T:1\n" },
         { "FrameSize15", "frame_size15.sdif", SkipFrames, 4, 0, 1, "Skip  FrameData XFRM ID:0 T:0\n" },
         { "HugeColumns", "columns_huge.sdif", ReadMatrices, 4, 0, 1, "Matrix XVAL data (17179869180 bytes) past the end of the file" },
         { "LongRemainder", "typ_long_remainder.sdif", Chunks, 7, 2, 1, "" },
@@ -160,6 +163,27 @@ TEST (SdifErrors, MessageWithFrameAndMatrixHeaders)
         + "--> Matrix is not in frames components : 1GAI\n" + "\n";
     EXPECT_EQ (h->message, expected);
     SdifClose (f);
+}
+
+TEST (SdifErrors, NumbersInMessagesIgnoreTheProcessLocale)
+{
+    const std::string previous = std::setlocale (LC_ALL, nullptr);
+    if (std::setlocale (LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    SdifFile* f = SdifOpen ("locale", SdifModePredefinedTypes);
+    f->currFramH = new SdifFrameHeader();
+    f->currFramH->signature = sig ("XFRM");
+    f->currFramH->time = 1.5;
+    char m[4096];
+    SdifFormatErrorMessage (m, sizeof m, f, SdifErr::Syntax, "x");
+    EXPECT_NE (std::string (m).find ("Time: 1.5\n"), std::string::npos) << m;
+    SdifSelection* s = SdifCreateSelection();
+    EXPECT_TRUE (SdifSelectionParse (s, "@0.25"));
+    ASSERT_EQ (s->time.size(), 1u);
+    EXPECT_EQ (s->time[0].time, 0.25);
+    SdifFreeSelection (s);
+    SdifClose (f);
+    std::setlocale (LC_ALL, previous.c_str());
 }
 
 TEST (SdifErrors, MessageWithoutFile)
