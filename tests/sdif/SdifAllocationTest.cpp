@@ -4,6 +4,7 @@
 #include "tests/sdif/SdifTestSupport.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 #include <sys/stat.h>
@@ -67,7 +68,7 @@ TEST (SdifErrors, HugeSizesOnAStreamStopAtTheLimit)
     };
     std::ifstream in (fixture ("columns_huge.sdif"), std::ios::binary);
     cases[0].bytes.assign ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    const auto dir = std::filesystem::path (ORVEL_TEST_BINARY_DIR) / "alloc_fifo";
+    const auto dir = std::filesystem::path (ORVEL_TEST_BINARY_DIR) / ("alloc_fifo_" + std::to_string (getpid()));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

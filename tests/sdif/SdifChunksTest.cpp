@@ -3,6 +3,7 @@
 #include "tests/sdif/SdifTestSupport.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -288,7 +289,9 @@ struct ScratchFolder
     ScratchFolder()
     {
         previous = std::filesystem::current_path();
-        scratch = std::filesystem::path (ORVEL_TEST_BINARY_DIR) / "startup_scratch";
+        // One folder per test process: ctest runs the tests side by side.
+        scratch = std::filesystem::path (ORVEL_TEST_BINARY_DIR)
+                / ("startup_scratch_" + std::to_string (getpid()));
         std::filesystem::remove_all (scratch);
         std::filesystem::create_directories (scratch);
         std::filesystem::current_path (scratch);

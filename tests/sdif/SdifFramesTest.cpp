@@ -3,6 +3,7 @@
 #include "tests/sdif/SdifTestSupport.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -232,7 +233,7 @@ TEST (SdifFrames, MatrixOutsideTheFrameComponentsIsAWarning)
 
 TEST (SdifFrames, FifoSkipsByReading)
 {
-    const auto dir = std::filesystem::path (ORVEL_TEST_BINARY_DIR) / "fifo_scratch";
+    const auto dir = std::filesystem::path (ORVEL_TEST_BINARY_DIR) / ("fifo_scratch_" + std::to_string (getpid()));
     std::filesystem::remove_all (dir);
     std::filesystem::create_directories (dir);
     const std::string fifo = (dir / "pipe.sdif").string();
