@@ -1,8 +1,10 @@
 #include "space/hoa/HoaEncodingVector.h"
 
 #include "dsp/ambisonics/SphericalHarmonics.h"
+#include "dsp/common/Exception.h"
 #include "space/hoa/Hoa.h"
 
+#include <new>
 #include <utility>
 
 namespace Vort
@@ -20,6 +22,20 @@ bool equalsIgnoringCase (const std::string& a, const char* b)
     }
     return i == a.size() && b[i] == '\0';
 }
+
+/** A new table set; every allocation failure is the library's "out of memory". */
+std::unique_ptr<HoaLookupTableSet> buildTables (unsigned order, int dimension,
+                                                olv::Ambisonics::Normalization normalization)
+{
+    try
+    {
+        return std::make_unique<HoaLookupTableSet> (order, dimension, normalization);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw olv::Exception ("out of memory", OLV_LOCATION);
+    }
+}
 } // namespace
 
 HoaEncodingVector::HoaEncodingVector (unsigned orderToUse, int dimensionToUse,
@@ -27,7 +43,7 @@ HoaEncodingVector::HoaEncodingVector (unsigned orderToUse, int dimensionToUse,
     : order (orderToUse), dimension (dimensionToUse), normalization (normalizationToUse), mode (modeToUse)
 {
     if (mode == Mode::fast)
-        lookupTables = std::make_unique<HoaLookupTableSet> (order, dimension, normalization);
+        lookupTables = buildTables (order, dimension, normalization);
 }
 
 HoaEncodingVector::~HoaEncodingVector() = default;
@@ -72,7 +88,7 @@ void HoaEncodingVector::setMode (Mode newMode)
     if (newMode == Mode::fast)
     {
         if (lookupTables == nullptr)
-            lookupTables = std::make_unique<HoaLookupTableSet> (order, dimension, normalization);
+            lookupTables = buildTables (order, dimension, normalization);
         else
             lookupTables->setNormalization (normalization);
     }

@@ -1,9 +1,11 @@
 #include "space/hoa/HoaLookupTableSet.h"
 
+#include "dsp/common/Exception.h"
 #include "dsp/geometry/Angles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace Vort
 {
@@ -24,6 +26,11 @@ HoaLookupTableSet::HoaLookupTableSet (unsigned orderToUse, int dimensionToUse,
             delete tables[i];
             tables[i] = table;
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        tables.deleteAll();
+        throw olv::Exception ("out of memory", OLV_LOCATION);
     }
     catch (...)
     {

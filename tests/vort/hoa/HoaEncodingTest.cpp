@@ -2,6 +2,7 @@
 // precise and fast encoding, the one-degree grid and normalisation changes.
 
 #include "dsp/ambisonics/Ambisonics.h"
+#include "dsp/common/Exception.h"
 #include "space/hoa/HoaEncodingVector.h"
 #include "space/hoa/HoaLookupTableSet.h"
 #include "dsp/geometry/SphericalPoint.h"
@@ -18,10 +19,14 @@
 #include <string>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVEL_TEST_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVEL_TEST_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ORVEL_TEST_UNDER_SANITIZER 1
 #endif
-#if ! defined(ORVEL_TEST_UNDER_ASAN)
+#endif
+#if ! defined(ORVEL_TEST_UNDER_SANITIZER)
 #include <sys/resource.h>
 #include <unistd.h>
 #include <fstream>
@@ -343,7 +348,7 @@ TEST (HoaEncoding, NormalizationChangeReachesAnExistingTableSet)
         EXPECT_EQ (set->getTable (i).getNormalization(), N::FuMa);
 }
 
-#if ! defined(ORVEL_TEST_UNDER_ASAN)
+#if ! defined(ORVEL_TEST_UNDER_SANITIZER)
 /** Bytes of address space in use (from /proc/self/statm). */
 rlim_t addressSpaceInUse()
 {
@@ -361,18 +366,24 @@ TEST (HoaEncoding, FailedTableBuildKeepsThePreviousMode)
     // Room for a few tables of 255 KiB, not for the 49 of order 6.
     rlimit limited = saved;
     limited.rlim_cur = addressSpaceInUse() + 2 * 1024 * 1024;
+    if (saved.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved.rlim_max)
+        GTEST_SKIP() << "address-space limit too low to test";
     ASSERT_EQ (setrlimit (RLIMIT_AS, &limited), 0);
-    bool threw = false;
+    std::string message = "no exception";
     try
     {
         encoder.setMode (Mode::fast);
     }
+    catch (const olv::Exception& e)
+    {
+        message = e.what();
+    }
     catch (...)
     {
-        threw = true;
+        message = "another exception";
     }
     ASSERT_EQ (setrlimit (RLIMIT_AS, &saved), 0);
-    EXPECT_TRUE (threw);
+    EXPECT_EQ (message, "out of memory");
     EXPECT_EQ (encoder.getMode(), Mode::precise);
     EXPECT_EQ (encoder.getLookupTableSet(), nullptr);
 
