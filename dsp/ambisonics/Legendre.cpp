@@ -83,7 +83,7 @@ T normalizedLegendreImpl (unsigned n, std::int32_t m, T x) noexcept
 template <typename T>
 void computeNormalizedLegendreImpl (Vector<T>& out, unsigned order, T x)
 {
-    out.resize (static_cast<std::size_t> (order + 1) * (order + 1));
+    out.resize ((static_cast<std::size_t> (order) + 1) * (static_cast<std::size_t> (order) + 1));
     T* data = out.data();
     detail::fillNormalizedLegendre<T> ([data] (std::size_t i) -> T& { return data[i]; }, order, x);
 }

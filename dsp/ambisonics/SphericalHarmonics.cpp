@@ -38,7 +38,7 @@ Complex<T> complexHarmonicImpl (unsigned n, std::int32_t m, T theta, T phi, Norm
 template <typename T>
 void computeComplexImpl (ComplexArray<T>& out, unsigned order, T theta, T phi, Normalization normalization)
 {
-    out.resize (static_cast<std::size_t> (order + 1) * (order + 1));
+    out.resize ((static_cast<std::size_t> (order) + 1) * (static_cast<std::size_t> (order) + 1));
     Complex<T>* data = out.data();
 
     // The N3D Legendre values go into the real parts first.
@@ -65,7 +65,10 @@ template <typename T>
 void computeRealImpl (Vector<T>& out, ComplexArray<T>& work, unsigned order, T theta, T phi,
                       Normalization normalization, int dimension)
 {
-    const std::size_t size = getNumChannels (order, dimension);
+    // The channel count in size_t, so that the loops below never pass the vectors' ends.
+    const std::size_t size = dimension == 3   ? (static_cast<std::size_t> (order) + 1) * (static_cast<std::size_t> (order) + 1)
+                             : dimension == 2 ? 2 * static_cast<std::size_t> (order) + 1
+                                              : 0;
     out.resize (size);
     work.resize (size);
 
@@ -81,11 +84,10 @@ void computeRealImpl (Vector<T>& out, ComplexArray<T>& work, unsigned order, T t
     }
     else if (dimension == 2)
     {
-        for (unsigned i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i)
         {
-            unsigned n = 0;
-            std::int32_t m = 0;
-            getOrderAndDegree (i, 2, ChannelOrdering::ACN, n, m);
+            const auto n = static_cast<unsigned> ((i + 1) / 2);
+            const std::int32_t m = (i % 2 == 1) ? -static_cast<std::int32_t> (n) : static_cast<std::int32_t> (n);
             work[i] = complexHarmonicImpl (n, m, theta, phi, normalization);
             out[i] = realFromComplexHarmonic (m, work[i]);
         }
