@@ -315,3 +315,29 @@ TEST (VbapTriplets, LoudspeakerAtTheOriginJoinsNoTriplet)
         EXPECT_NE (c, 6u);
     }
 }
+
+TEST (VbapTriplets, TripletHoldingAnotherLoudspeakerIsDropped)
+{
+    // Speaker 3 lies inside the triangle of speakers 0, 1, 2.
+    const float s = 1.0f / std::sqrt (3.0f);
+    const Point3Array speakers = makeArray ({ { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { s, s, s }, { -s, -s, -s } });
+    VbapTriplets t (5);
+    EXPECT_FALSE (t.setLoudSpeakers (speakers));
+    const unsigned n = t.getNumTriplets();
+    ASSERT_GT (n, 0u);
+    bool sawInner = false;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        unsigned a, b, c;
+        t.getTripletSpeakers (i, a, b, c);
+        EXPECT_FALSE (a == 0 && b == 1 && c == 2);
+        sawInner = sawInner || c == 3 || b == 3;
+    }
+    EXPECT_TRUE (sawInner);
+    // Straight at speaker 3: all of its gain there.
+    float g[3];
+    unsigned idx[3];
+    t.computeGains (Point3 (1, 1, 1), g, idx);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR (g[k], idx[k] == 3 ? std::sqrt (3.0f) : 0.0f, 1e-5f);
+}
