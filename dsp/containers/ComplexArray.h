@@ -20,14 +20,20 @@ class ComplexArray : public Vector<Complex<T>>
 
 public:
     using Base = Vector<Complex<T>>;
+    /** The constructors of olv::Vector: (n), (n, value), a list, a range. */
     using Base::Base;
 
     /** An empty array; allocates nothing. */
     ComplexArray() noexcept = default;
+    /** Copies the values. Allocates. */
     ComplexArray (const ComplexArray&) = default;
+    /** Takes over the other's storage; never allocates. */
     ComplexArray (ComplexArray&&) noexcept = default;
+    /** Resizes to the source and copies it. Allocates. */
     ComplexArray& operator= (const ComplexArray&) = default;
+    /** Takes over the other's storage; never allocates. */
     ComplexArray& operator= (ComplexArray&&) noexcept = default;
+    /** Frees the storage. */
     ~ComplexArray() override = default;
 };
 } // namespace olv

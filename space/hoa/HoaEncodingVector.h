@@ -37,6 +37,7 @@ public:
         a failure throws olv::Exception). */
     HoaEncodingVector (unsigned order, int dimension, olv::Ambisonics::Normalization normalization,
                        Mode mode = Mode::precise);
+    /** Deletes the lookup tables, if any. */
     ~HoaEncodingVector();
 
     HoaEncodingVector (const HoaEncodingVector&) = delete;
@@ -49,6 +50,7 @@ public:
     /** Double-precision form (orders above 20). */
     void compute (olv::Vector<double>& out, const olv::Point3& direction);
 
+    /** The current mode. */
     Mode getMode() const noexcept { return mode; }
 
     /** Selects a mode. Fast builds the lookup tables if there are none, else
@@ -61,8 +63,11 @@ public:
     /** Stores the normalisation and brings existing lookup tables to it (recomputes only those that differ). */
     void setNormalization (olv::Ambisonics::Normalization newNormalization) noexcept;
 
+    /** The normalisation of the coefficients. */
     olv::Ambisonics::Normalization getNormalization() const noexcept { return normalization; }
+    /** The ambisonic order N. */
     unsigned getOrder() const noexcept { return order; }
+    /** The dimension given at construction (2 or 3 encode). */
     int getDimension() const noexcept { return dimension; }
     /** The lookup tables, or null before fast mode was first selected. */
     const HoaLookupTableSet* getLookupTableSet() const noexcept { return lookupTables.get(); }

@@ -32,10 +32,15 @@ public:
     /** Stores a normalisation and, when it differs, recomputes the values. */
     void setNormalization (olv::Ambisonics::Normalization normalization) noexcept;
 
+    /** Order n of the harmonic. */
     unsigned getOrder() const noexcept { return order; }
+    /** Degree m of the harmonic. */
     std::int32_t getDegree() const noexcept { return degree; }
+    /** Normalisation of the stored values. */
     olv::Ambisonics::Normalization getNormalization() const noexcept { return normalization; }
+    /** 181, or 1 for the (0, 0) table. */
     std::size_t getNumRows() const noexcept { return numRows; }
+    /** 361, or 1 for the (0, 0) table. */
     std::size_t getNumColumns() const noexcept { return numColumns; }
 
     /** The value at a grid point (row 0..180, column 0..360); the single

@@ -29,6 +29,7 @@ public:
     /** Builds one table per channel, in channel order. Allocates; a failure
         throws olv::Exception and frees what was built. */
     HoaLookupTableSet (unsigned order, int dimension, olv::Ambisonics::Normalization normalization);
+    /** Deletes the tables. */
     ~HoaLookupTableSet();
 
     HoaLookupTableSet (const HoaLookupTableSet&) = delete;
@@ -48,8 +49,11 @@ public:
         coordinate read row 90, column 90 (the direction +x). */
     static GridIndices getGridIndices (const olv::Point3& direction) noexcept;
 
+    /** Ambisonic order of the set. */
     unsigned getOrder() const noexcept { return order; }
+    /** 2 or 3. */
     int getDimension() const noexcept { return dimension; }
+    /** One table per channel: 2N+1 in 2-D, (N+1)^2 in 3-D. */
     std::size_t getNumTables() const noexcept { return tables.size(); }
     /** Table of channel i (0 .. getNumTables() - 1). */
     const HoaLookupTable& getTable (std::size_t i) const noexcept { return *tables[i]; }
