@@ -268,7 +268,9 @@ int KdTree::findNearest (float x, float y, float z) const noexcept
         const NBoxNode<3>& node = nodes[static_cast<size_t> (k)];
         if (squaredDistanceToBox (node, q) < best)
         {
-            if (node.left != 0)
+            // A node's points are contiguous, so scanning them all is a
+            // correct (slower) answer should the stack ever be full.
+            if (node.left != 0 && numTasks + 2 < kStackSize)
             {
                 task[++numTasks] = node.left;
                 task[++numTasks] = node.right;
@@ -316,9 +318,12 @@ void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& in
         std::fill (heap, heap + k, BIG);
         std::fill (idx, idx + k, 0u);
         const int count = static_cast<int> (k);
+        int skipFirst = 1, skipLast = 0; // the start node's range, once scanned
         auto scan = [&] (const NBoxNode<3>& node) {
             for (int i = node.first; i <= node.last; ++i)
             {
+                if (i >= skipFirst && i <= skipLast)
+                    continue;
                 const unsigned p = perm[static_cast<size_t> (i)];
                 const float d = squaredDistance (p, q);
                 if (d < heap[0])
@@ -334,6 +339,8 @@ void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& in
         while (nodes[static_cast<size_t> (start)].last - nodes[static_cast<size_t> (start)].first < count)
             start = nodes[static_cast<size_t> (start)].parent;
         scan (nodes[static_cast<size_t> (start)]);
+        skipFirst = nodes[static_cast<size_t> (start)].first;
+        skipLast = nodes[static_cast<size_t> (start)].last;
 
         int* task = stack.data();
         int numTasks = 1;
@@ -346,7 +353,7 @@ void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& in
             const NBoxNode<3>& node = nodes[static_cast<size_t> (t)];
             if (squaredDistanceToBox (node, q) < heap[0])
             {
-                if (node.left != 0)
+                if (node.left != 0 && numTasks + 2 < kStackSize)
                 {
                     task[++numTasks] = node.left;
                     task[++numTasks] = node.right;
