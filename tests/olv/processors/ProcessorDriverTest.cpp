@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #if defined(__x86_64__)
@@ -448,4 +449,36 @@ TEST (ProcessorDriver, BlocksAllocateNothing)
     EXPECT_EQ (spy.processCalls, 334 + 4);
 }
 
+} // namespace
+
+namespace
+{
+TEST (ProcessorDriver, StatusText)
+{
+    struct Latent : SpyProcessor
+    {
+        using SpyProcessor::SpyProcessor;
+        unsigned getLatency() const override { return 441; }
+    } spy (1, 1);
+    std::ostringstream text;
+    spy.printStatus (text);
+    EXPECT_EQ (text.str(), "samplerate           : 44.1 kHz\n"
+                           "buffersize           : 512\n"
+                           "latency              : 441 samples = 10 ms\n");
+    const auto lines = spy.getStatusText();
+    EXPECT_EQ (std::vector<std::string> (lines.begin(), lines.end()),
+               (std::vector<std::string> { "samplerate           : 44.1 kHz", "buffersize           : 512",
+                                           "latency              : 441 samples = 10 ms", "" }));
+
+    spy.setSampleRateAndBufferSize (96000.0f, 64, false);
+    RunOptions muted;
+    muted.muteFlag = 1;
+    muted.blockLengths = { 8 };
+    runBlocks (spy, { std::vector<float> (8) }, muted);
+    std::ostringstream mutedText;
+    spy.printStatus (mutedText);
+    EXPECT_EQ (mutedText.str(), "samplerate           : 96 kHz\n"
+                                "buffersize           : 64\n"
+                                "latency              : 0\n");
+}
 } // namespace
