@@ -130,18 +130,33 @@ String formatWith (const char* format, Value value)
     return big;
 }
 
-/** The stream form of a value: default floating-point notation in the "C"
-    locale, with the given precision (6 when precision is 0 or below). */
+/** printf formatting of a precision and a value in the "C" locale. */
+String formatWith (const char* format, int precision, double value)
+{
+    const CLocaleScope cLocale;
+    const int n = std::snprintf (nullptr, 0, format, precision, value);
+    if (n < 0)
+        return String();
+    String text (static_cast<std::size_t> (n) + 1, '\0');
+    std::snprintf (&text[0], text.size(), format, precision, value);
+    text.resize (static_cast<std::size_t> (n));
+    return text;
+}
+
+/** The stream form of a value: the default floating-point notation of an
+    output stream in the "C" locale, with the given precision (6 when
+    precision is 0 or below), which is printf's "%.{precision}g". Written into
+    a stack buffer of 48 characters. */
 String streamForm (double value, int precision)
 {
+    const CLocaleScope cLocale;
     char buffer[48];
-    StackArrayStream streamBuffer (buffer, sizeof (buffer));
-    std::ostream os (&streamBuffer);
-    os.imbue (std::locale::classic());
-    if (precision > 0)
-        os.precision (precision);
-    os << value;
-    return String (streamBuffer.c_str(), streamBuffer.size());
+    const int n = std::snprintf (buffer, sizeof (buffer), "%.*g", precision > 0 ? precision : 6, value);
+    if (n < 0)
+        return String();
+    if (static_cast<std::size_t> (n) < sizeof (buffer))
+        return String (buffer, static_cast<std::size_t> (n));
+    return formatWith ("%.*g", precision, value);
 }
 
 } // namespace

@@ -526,3 +526,14 @@ TEST (StringHelper, SharedConstants)
     EXPECT_TRUE (SH::emptyStringArray().empty());
     EXPECT_EQ (SH::newLine(), "\n");
 }
+
+TEST (StringHelper, StackArrayStreamDropsWhatDoesNotFit)
+{
+    char buffer[8];
+    SH::StackArrayStream sink (buffer, sizeof (buffer));
+    std::ostream os (&sink);
+    os.imbue (std::locale::classic());
+    os << 1.5 << "|" << 12345678;
+    EXPECT_EQ (sink.size(), 7u);
+    EXPECT_STREQ (sink.c_str(), "1.5|123");
+}
