@@ -255,3 +255,23 @@ TEST (Streams, ReadIntoMemoryBlock)
         EXPECT_EQ (block.toString(), c.text);
     }
 }
+
+TEST (Streams, FailedGrowthKeepsTheBytes)
+{
+    // Far more than any machine has: the aligned allocation returns null.
+    const uint64_t huge = uint64_t (1) << 60;
+
+    olv::MemoryBlock b (3);
+    std::memcpy (b.getData(), "abc", 3);
+    EXPECT_FALSE (b.setSize (huge));
+    EXPECT_EQ (b.toString(), "abc");
+
+    olv::MemoryOutputStream out (0);
+    out << "kept";
+    EXPECT_EQ (out.prepareToWrite (static_cast<std::size_t> (huge)), nullptr);
+    EXPECT_FALSE (out.writeRepeatedByte ('x', static_cast<std::size_t> (huge)));
+    EXPECT_EQ (out.toString(), "kept");
+    EXPECT_EQ (out.getPosition(), 4u);
+    EXPECT_TRUE (out.writeByte ('!'));
+    EXPECT_EQ (out.toString(), "kept!");
+}
