@@ -117,6 +117,12 @@ public:
         whatever way it ends; called during another load it returns false. */
     bool loadPreset (const String& path, int origin);
 
+    /** Replays a saved state (a bundle from getState) in the loading state of
+        a preset: isLoadingPreset is true while the bundle is delivered with
+        the origin, so state rows that belong to the host's configuration are
+        skipped as they are during a preset load. The delivery result. */
+    bool restoreState (const OSCBundle& bundle, int origin);
+
     /** Writes the state to a preset file of the path's type, replacing an
         existing file; the writer's result. Throws for other extensions. */
     bool exportPreset (const String& path);

@@ -119,6 +119,15 @@ bool OscInterface::loadPreset (const String& path, int origin)
     return delivered;
 }
 
+bool OscInterface::restoreState (const OSCBundle& bundle, int origin)
+{
+    if (isLoadingPreset())
+        return deliverOscBundle (bundle, origin); // already in the loading state
+
+    const FlagScope loading (loadingPreset);
+    return deliverOscBundle (bundle, origin);
+}
+
 bool OscInterface::applyPresetFile (const String& path, int type, int origin)
 {
     OSCBundle bundle;
