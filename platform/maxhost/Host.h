@@ -34,6 +34,8 @@ std::string atomsToText (long ac, const t_atom* av);
 void addSearchPath (const std::string& folder);
 /** Empties the search path. */
 void clearSearchPath();
+/** The search path, in search order. */
+const std::vector<std::string>& getSearchPath();
 /** The folder of the running patch (readwav~ and file lookups use it). */
 void setPatchFolder (const std::string& folder);
 const std::string& getPatchFolder();
@@ -86,6 +88,17 @@ void setPlannedFrames (long long frames);
 long long getPlannedFrames();
 /** Runs whole vectors on the audio thread, waiting for them. */
 bool runVectors (long count);
+
+// ---- queues and dialogs -------------------------------------------------------
+
+/** Runs due clocks (on the scheduler thread), the main queue, the low queue
+    (main queue first), set queue elements and idle hooks, until nothing runs
+    or limit rounds passed. Returns how many pieces of work ran. Thread: main. */
+long runUntilIdle (long limit = 1000);
+/** Queues a reply for the next file dialog: a file (open: must exist; save:
+    its folder must exist), or a cancel. */
+void pushDialogReply (const std::string& file);
+void pushDialogCancel();
 
 // ---- built-in classes ----------------------------------------------------------
 

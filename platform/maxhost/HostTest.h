@@ -75,6 +75,39 @@ bool run (long samples);
 /** Runs the vectors on the audio thread while `work` runs on this thread. */
 bool runWhileSending (long samples, const std::function<void()>& work);
 
+// ---- attributes, drivers and queues ------------------------------------------
+
+/** Adds an attribute the host keeps for one object (like the box attributes
+    varname or patching_rect), with a value given as text. */
+bool addInstanceAttribute (t_object* x, const std::string& name, const std::string& valueText);
+
+/** pattr's read: calls getvalueof with *ac 0 and *av NULL and frees the array
+    with sysmem_freeptr; with callerAtoms > 0 passes that much memory instead.
+    Returns the method's result (MAX_ERR_GENERIC when it has none). */
+t_max_err pattrGet (t_object* x, std::vector<t_atom>& values, long callerAtoms = 0);
+/** pattr's write: calls setvalueof with the atoms. */
+t_max_err pattrSet (t_object* x, const std::vector<t_atom>& values);
+/** A preset store: a binbuf on "_preset"'s s_thing while every object with a
+    "preset" method is called, then s_thing cleared. The caller frees the
+    binbuf with object_free. */
+void* presetStore();
+/** A preset recall: each record (object, class name, selector, atoms) sends
+    its selector to that object when it still lives and is of that class, else
+    posts a warning. */
+void presetRecall (void* binbuf);
+
+/** Advances the scheduler time and fires the clocks then due. */
+void advance (double ms);
+double schedulerTimeMs();
+/** Runs work on the scheduler thread and waits for it. */
+void onSchedulerThread (const std::function<void()>& work);
+/** Fires due clocks after every k vectors the chain runs (default 1). */
+void setClockInterval (long vectors);
+/** Adds work that runUntilIdle calls; it returns whether it did something. */
+void addIdleHook (std::function<bool()> hook);
+/** Pieces of work waiting in the main and low queues and set queue elements. */
+size_t queuedWork();
+
 /** The records of a binbuf, each a list of atoms. */
 std::vector<std::vector<t_atom>> binbufRecords (void* binbuf);
 

@@ -10,6 +10,10 @@
 #include "platform/maxhost/MaxCore.h"
 #include "platform/maxhost/MaxObjects.h"
 #include "platform/maxhost/MaxSignal.h"
+#include "platform/maxhost/MaxAttributes.h"
+#include "platform/maxhost/MaxDictionary.h"
+#include "platform/maxhost/MaxPaths.h"
+#include "platform/maxhost/MaxQueues.h"
 
 /** Defines the external's entry: `MAXHOST_EXT_MAIN { ... return 0; }`
     exports both `ext_main` and `main`. */

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <functional>
 
 namespace maxhost::detail
 {
@@ -61,6 +62,7 @@ struct ObjectRec
     std::vector<std::pair<t_symbol*, t_object*>> obex;
     void* attrs = nullptr;           ///< per-object attributes (Attributes.cpp)
     bool persistent = false;         ///< host objects that live for the process
+    t_object* owner = nullptr;       ///< frees this object (dictionary, clock owner)
 };
 
 ClassRec* classRec (t_class* c);
@@ -122,6 +124,26 @@ void setConsoleRecording (bool on);
 void clearConsoleLines();
 void setRecording (bool on);
 void clearOutletRecords();
+
+/** Whether x is a live object (a lookup that never reads through x). */
+bool isLiveObject (const void* x);
+/** Queues work at the back of the low queue for an object (dropped when it goes). */
+void deferLowCall (t_object* owner, std::function<void()> work);
+/** Drops queued work of an object and frees its clocks and qelems. */
+void dropQueuedWork (t_object* x);
+/** Whether an object is a dictionary. */
+bool isDictionary (const void* x);
+/** Called by object_free: false keeps the record (a retained dictionary). */
+bool dictionaryReleaseOnFree (t_object* x);
+
+void resetQueues();
+void resetPaths();
+/** Adds to the scheduler time (audio thread: lock-free). */
+void advanceSchedulerTime (double ms);
+/** Fires the due clocks on the scheduler thread; returns how many fired. */
+long runDueClocks();
+/** Vectors between two clock checks while the chain runs. */
+long clockInterval();
 
 /** Whether the caller runs on the main thread. */
 bool onMainThread();

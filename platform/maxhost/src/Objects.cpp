@@ -132,6 +132,16 @@ ClassRec* classRec (t_class* c)
     return c != nullptr ? static_cast<ClassRec*> (c->c_host) : nullptr;
 }
 
+bool isLiveObject (const void* x)
+{
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> lock (reg.mutex);
+    for (auto& [serial, o] : reg.live)
+        if (o == x)
+            return true;
+    return false;
+}
+
 ObjectRec* objectRec (const void* x)
 {
     if (x == nullptr)
@@ -190,9 +200,10 @@ void releaseObject (t_object* x)
                 for (size_t i = out->cords.size(); i-- > 0;)
                     if (out->cords[i].to == x)
                         out->cords.erase (out->cords.begin() + static_cast<long> (i));
+    freeObjectAttributes (r); // before the outlets go: freeing them walks every object
     for (OutletRec* out : r->outlets)
         delete out;
-    freeObjectAttributes (r);
+    r->outlets.clear();
     chainObjectFreed (x);
     {
         Registry& reg = registry();
@@ -368,11 +379,14 @@ t_max_err object_free (void* p)
     if (r == nullptr)
         return MAX_ERR_INVALID_PTR;
     auto* x = static_cast<t_object*> (p);
+    if (isDictionary (x) && ! dictionaryReleaseOnFree (x))
+        return MAX_ERR_NONE; // still retained: the last release frees it
     const bool restart = chainBeforeFree (x);
     if (r->cls->hostFree != nullptr)
         r->cls->hostFree (x);
     else if (r->cls->mfree != nullptr)
         reinterpret_cast<void (*) (void*)> (r->cls->mfree) (x);
+    dropQueuedWork (x);
     releaseObject (x);
     chainAfterFree (restart);
     return MAX_ERR_NONE;

@@ -100,6 +100,11 @@ void clearSearchPath()
     loader().searchPath.clear();
 }
 
+const std::vector<std::string>& getSearchPath()
+{
+    return loader().searchPath;
+}
+
 void setPatchFolder (const std::string& folder)
 {
     loader().patchFolder = folder;
@@ -266,10 +271,23 @@ bool sendText (t_object* x, long inlet, const std::string& text)
 void freeAllObjects()
 {
     stopChain();
+    // Oldest first, so that objects free what they made themselves; what
+    // another live object owns goes with its owner.
     auto objects = liveObjects();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (ObjectRec* r = objectRec (*it); r != nullptr && ! r->persistent)
-            object_free (*it);
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+    {
+        if (! isLiveObject (*it))
+            continue;
+        ObjectRec* r = objectRec (*it);
+        if (r->persistent || (r->owner != nullptr && isLiveObject (r->owner)))
+            continue;
+        object_free (*it);
+    }
+    // Dictionaries still retained by name are released for good.
+    for (t_object* x : liveObjects())
+        if (ObjectRec* r = objectRec (x); r != nullptr && ! r->persistent && isDictionary (x))
+            while (isLiveObject (x))
+                dictobj_release (reinterpret_cast<t_dictionary*> (x));
 }
 } // namespace maxhost
 
@@ -281,6 +299,8 @@ void reset()
 {
     freeAllObjects();
     resetChain();
+    resetQueues();
+    resetPaths();
     setFailCountdown (0);
     setConsoleRecording (true);
     setRecording (true);

@@ -181,6 +181,7 @@ void processVector()
                     cap->insert (cap->end(), n.outs[j], n.outs[j] + vs);
     }
     c.frames += vs;
+    advanceSchedulerTime (static_cast<double> (vs) * 1000.0 / c.sampleRate);
 }
 
 void callDspState (t_object* x, long on)
@@ -491,8 +492,15 @@ bool runVectors (long count)
         return false;
     for (auto& [key, capture] : c.captures)
         capture.reserve (capture.size() + static_cast<size_t> (count) * static_cast<size_t> (c.vectorSize));
-    c.worker.post (count);
-    c.worker.wait();
+    // Due clocks fire on the scheduler thread after every clockInterval() vectors.
+    for (long done = 0; done < count;)
+    {
+        const long step = std::min (clockInterval(), count - done);
+        c.worker.post (step);
+        c.worker.wait();
+        done += step;
+        runDueClocks();
+    }
     return true;
 }
 } // namespace maxhost
@@ -549,6 +557,7 @@ bool runWhileSending (long samples, const std::function<void()>& work)
     c.worker.post (count);
     work();
     c.worker.wait();
+    runDueClocks();
     return true;
 }
 } // namespace maxhost::test

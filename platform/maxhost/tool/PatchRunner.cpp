@@ -59,6 +59,7 @@ bool PatchRunner::run (const std::string& file)
                 return fail ("bad statement: bare , or ;");
         if (! statement (p.atoms))
             return false;
+        runUntilIdle();
     }
     stopChain();
     return true;
@@ -130,6 +131,16 @@ bool PatchRunner::statement (const std::vector<t_atom>& a)
                           [] (const Timed& p, const Timed& q) { return p.frame < q.frame; });
         return true;
     }
+    if (word == "dialog")
+    {
+        if (n != 2 || a[1].a_type != A_SYM)
+            return fail ("bad statement: dialog FILE or dialog cancel");
+        if (std::string (a[1].a_w.w_sym->s_name) == "cancel")
+            pushDialogCancel();
+        else
+            pushDialogReply (a[1].a_w.w_sym->s_name);
+        return true;
+    }
     if (word == "dsp")
     {
         if (n != 2 || ! isNumber (a[1]) || ! (atom_getfloat (&a[1]) >= 0.0))
@@ -161,6 +172,7 @@ bool PatchRunner::runDsp (double seconds)
                 sendAtoms (t.target, 0, static_cast<long> (t.atoms.size()), t.atoms.data());
         }
         runVectors (1);
+        runUntilIdle();
     }
     stopChain();
     setPlannedFrames (0);
