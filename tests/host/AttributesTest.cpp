@@ -212,3 +212,22 @@ TEST_F (HostAttributes, DeferredLowSettersWaitForTheQueue)
     // Clipped before it was queued, run on the main thread, in order.
     EXPECT_EQ (posts (x), (std::vector<std::string> { "lazy 10 main 1", "lazy 3 main 1" }));
 }
+
+TEST_F (HostAttributes, ObjectPropertiesHoldObjects)
+{
+    // What the reference-page writer does with its "methods" dictionary.
+    t_object* x = make ("hostattr");
+    t_object* attr = class_attr_get (x->o_class, gensym ("numdelays"));
+    ASSERT_NE (attr, nullptr);
+    t_dictionary* methods = dictionary_new();
+    dictionary_appendlong (methods, gensym ("reset"), 0);
+    ASSERT_EQ (object_addattr_format (attr, "methods", gensym ("object"), 0, "o", methods), MAX_ERR_NONE);
+    maxhost::test::reset(); // objects go; what the class holds stays
+    maxhost::test::setConsoleEcho (false);
+    maxhost::addSearchPath (HOST_TEST_EXTERNALS);
+    t_object* y = make ("hostattr");
+    t_object* held = object_attr_getobj (object_attr_get (y, gensym ("numdelays")), gensym ("methods"));
+    ASSERT_EQ (held, reinterpret_cast<t_object*> (methods));
+    EXPECT_EQ (dictionary_hasentry (methods, gensym ("reset")), 1);
+    EXPECT_EQ (object_attr_getobj (object_attr_get (y, gensym ("numdelays")), gensym ("none")), nullptr);
+}

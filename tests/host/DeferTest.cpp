@@ -117,6 +117,14 @@ TEST_F (HostDefer, ClocksFollowRenderedSamplesAndTestTime)
     EXPECT_TRUE (ran.empty());
     ASSERT_TRUE (maxhost::test::run (4));
     EXPECT_EQ (ran, std::vector<std::string> { "tick c scheduler" });
+    // Checked every third vector: a clock due after the first fires after the third.
+    ran.clear();
+    maxhost::test::setClockInterval (3);
+    clock_fdelay (c, 4.0);
+    ASSERT_TRUE (maxhost::test::run (8));
+    EXPECT_TRUE (ran.empty());
+    ASSERT_TRUE (maxhost::test::run (4));
+    EXPECT_EQ (ran.size(), 1u);
     clock_delay (c, 1);
     clock_unset (c);
     maxhost::test::advance (5);

@@ -492,14 +492,21 @@ bool runVectors (long count)
         return false;
     for (auto& [key, capture] : c.captures)
         capture.reserve (capture.size() + static_cast<size_t> (count) * static_cast<size_t> (c.vectorSize));
-    // Due clocks fire on the scheduler thread after every clockInterval() vectors.
+    // Due clocks fire on the scheduler thread after every clockInterval() vectors
+    // (counted across calls).
+    static long sinceCheck = 0;
     for (long done = 0; done < count;)
     {
-        const long step = std::min (clockInterval(), count - done);
+        const long step = std::min (std::max (clockInterval() - sinceCheck, 1L), count - done);
         c.worker.post (step);
         c.worker.wait();
         done += step;
-        runDueClocks();
+        sinceCheck += step;
+        if (sinceCheck >= clockInterval())
+        {
+            sinceCheck = 0;
+            runDueClocks();
+        }
     }
     return true;
 }
