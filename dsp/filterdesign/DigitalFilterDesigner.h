@@ -10,6 +10,13 @@
 
 namespace olv
 {
+/** The band types of the filter designer. */
+class DigitalFilterDesignBase
+{
+public:
+    enum FilterType : int32_t { lowpass = 0, highpass = 1, bandpass = 2, bandstop = 3 };
+};
+
 class DigitalFilterDesigner
 {
 public:

@@ -153,3 +153,68 @@ inline olv::Matrix<double> make (uint64_t r, uint64_t c, std::initializer_list<d
     return m;
 }
 }
+
+#include <complex>
+
+namespace fdtest
+{
+using C = std::complex<double>;
+
+/** C (sI - A)^-1 B + D by complex Gaussian elimination with partial pivoting. */
+inline C transfer (const olv::Matrix<double>& A, const olv::Matrix<double>& B, const olv::Matrix<double>& Cm, double D, C s)
+{
+    const std::size_t n = A.rows;
+    std::vector<std::vector<C>> m (n, std::vector<C> (n + 1));
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        for (std::size_t j = 0; j < n; ++j)
+            m[i][j] = (i == j ? s : C (0)) - A (i, j);
+        m[i][n] = B (i, 0);
+    }
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        std::size_t piv = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::abs (m[i][k]) > std::abs (m[piv][k]))
+                piv = i;
+        std::swap (m[k], m[piv]);
+        for (std::size_t i = k + 1; i < n; ++i)
+        {
+            const C f = m[i][k] / m[k][k];
+            for (std::size_t j = k; j <= n; ++j)
+                m[i][j] -= f * m[k][j];
+        }
+    }
+    std::vector<C> x (n);
+    for (std::size_t k = n; k-- > 0;)
+    {
+        C v = m[k][n];
+        for (std::size_t j = k + 1; j < n; ++j)
+            v -= m[k][j] * x[j];
+        x[k] = v / m[k][k];
+    }
+    C y = D;
+    for (std::size_t j = 0; j < n; ++j)
+        y += Cm (0, j) * x[j];
+    return y;
+}
+
+/** k prod (s - z) / prod (s - p). */
+inline C zpkValue (const std::vector<Cd>& z, const std::vector<Cd>& p, double k, C s)
+{
+    C h = k;
+    for (auto& v : z) h *= s - C (v.re, v.im);
+    for (auto& v : p) h /= s - C (v.re, v.im);
+    return h;
+}
+
+/** The response of N x 6 section rows at z = e^(jw). */
+inline C sosValue (const olv::Matrix<double>& sos, double w)
+{
+    const C z1 = std::exp (C (0, -w));
+    C h = 1;
+    for (uint64_t r = 0; r < sos.rows; ++r)
+        h *= (sos (r, 0) + sos (r, 1) * z1 + sos (r, 2) * z1 * z1) / (sos (r, 3) + sos (r, 4) * z1 + sos (r, 5) * z1 * z1);
+    return h;
+}
+}
