@@ -297,14 +297,17 @@ size_t SdifReadFileHeader (SdifFile* file)
         return 0;
     file->startChunkPos = file->pos;
     size_t bytes = 0;
-    if (SdifReadSignature (file, &bytes) != 1 || file->currSignature != kSDIF)
+    const bool signatureRead = SdifReadSignature (file, &bytes) == 1;
+    const bool complete = signatureRead
+                       && SdifFReadUInt4 (file, &file->chunkSize) == 4
+                       && SdifFReadUInt4 (file, &file->formatVersion) == 4
+                       && SdifFReadUInt4 (file, &file->typesVersion) == 4;
+    if (file->currSignature != kSDIF)
     {
         SDIF_REPORT (file, SdifErr::BadHeader, SdifFormat ("%s not correctly read", "SDIF").c_str());
         return 0;
     }
-    if (SdifFReadUInt4 (file, &file->chunkSize) < 4
-        || SdifFReadUInt4 (file, &file->formatVersion) < 4
-        || SdifFReadUInt4 (file, &file->typesVersion) < 4)
+    if (! complete)
         return 0;
     if (file->chunkSize > 8 && SdifDiscardBytes (file, uint64_t (file->chunkSize) - 8) < file->chunkSize - 8)
         return 0;
