@@ -21,6 +21,7 @@
     else from "SdifTypes.STYP" in the working folder, else the built-in text.
     Calling it again replaces the predefined types. */
 void SdifLibraryInit (const char* typesFileName);
+// (No file may be open while it runs again: files refer to the predefined types.)
 
 /** Runs SdifLibraryInit once per process (also when called from two threads). */
 void SdifLibraryInitOnce (const char* typesFileName);
@@ -44,6 +45,7 @@ SdifFile* SdifPredefinedTypes();
 /** Sets the stream that messages and the default hooks print to (standard error
     when never set). */
 void SdifSetMessageStream (FILE* stream);
+/** The stream that messages go to now. */
 FILE* SdifMessageStream();
 
 /** The print flag: when off, the default hooks and the error routine print nothing. */
@@ -110,6 +112,7 @@ int SdifReadSignature (SdifFile* file, size_t* bytes);
     Returns the bytes read (20). */
 size_t SdifReadFrameHeader (SdifFile* file);
 
+/** The current frame header's signature, NumID, NbMatrix, Time and Size (0 before any). */
 SdifSignature SdifFrameSignature (SdifFile* file);
 uint32_t SdifFrameStreamID (SdifFile* file);
 uint32_t SdifFrameMatrixCount (SdifFile* file);
@@ -120,6 +123,7 @@ uint32_t SdifFrameSize (SdifFile* file);
     when no signature could be read. */
 size_t SdifReadMatrixHeader (SdifFile* file);
 
+/** The current matrix header's signature, data type, Rows and Columns (0 before any). */
 SdifSignature SdifMatrixSignature (SdifFile* file);
 uint32_t SdifMatrixDataType (SdifFile* file);
 uint32_t SdifMatrixRows (SdifFile* file);
@@ -153,6 +157,7 @@ bool SdifListIsNext (SdifList* list);
 void* SdifListGetNext (SdifList* list);
 size_t SdifListGetNbData (SdifList* list);
 
+/** A table's entries (of SdifNameValue), its number (from 1) and stream ID. */
 SdifHashTable* SdifNameValueTableGetHashTable (SdifNameValueTable* table);
 uint32_t SdifNameValueTableGetNumTable (SdifNameValueTable* table);
 uint32_t SdifNameValueTableGetStreamID (SdifNameValueTable* table);
@@ -169,6 +174,7 @@ bool SdifHashTableIteratorIsNext (SdifHashTableIterator* iterator);
 void* SdifHashTableIteratorGetNext (SdifHashTableIterator* iterator);
 size_t SdifHashTableGetNbData (SdifHashTable* table);
 
+/** An entry's name and value texts. */
 const char* SdifNameValueGetName (SdifNameValue* nameValue);
 const char* SdifNameValueGetValue (SdifNameValue* nameValue);
 
@@ -223,6 +229,7 @@ SdifList* SdifErrorList (SdifFile* file);
 
 /** Creates an empty selection (all masks "all"). */
 SdifSelection* SdifCreateSelection();
+/** Frees a selection made by SdifCreateSelection. */
 void SdifFreeSelection (SdifSelection* selection);
 
 /** Splits "name::selection" at its last "::": returns the file name and sets
