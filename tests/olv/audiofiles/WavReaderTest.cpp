@@ -297,3 +297,17 @@ TEST (WavReader, ChannelAllocationAndAxml)
     EXPECT_EQ (a.packRefs[0], "AP_00031001");
     EXPECT_EQ (r->getAxml(), xml);
 }
+
+TEST (WavReader, SampleSizesAbove64BitsComeFromTheByteRate)
+{
+    // bits 100: bytes per frame = bytes per second / rate = 4, bits = 4 * 8 / 2.
+    Bytes fmt = fmtBody (1, 2, 44100, 16);
+    fmt[14] = 100;
+    Bytes chunks = chunkLE ("fmt ", fmt);
+    append (chunks, chunkLE ("data", stereo16 (8)));
+    const Bytes wav = riff (chunks);
+    auto r = readerFor<WavFileReader> (wav, "x.wav");
+    EXPECT_EQ (r->getBitsPerSample(), 16);
+    EXPECT_EQ (r->getLengthInSamples(), 8);
+    EXPECT_EQ (channel (*r, 1, 0, 8)[7], -700.0f / 32768.0f);
+}
