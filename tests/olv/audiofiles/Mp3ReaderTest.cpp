@@ -182,3 +182,15 @@ TEST (Mp3Reader, SkipsAnId3v2TagAndRefusesNonMpegData)
     EXPECT_EQ (thrownMessage ([&] { readerFor<olv::MP3FileReader> (noise, "noise.mp3"); }),
                "file \"noise.mp3\" is not a valid MP3 file");
 }
+
+TEST (Mp3Reader, AVbrFrameCountBeyondTheStreamIsNotBelieved)
+{
+    const Bytes plain = fileBytes (fixture ("mp3_44100.mp3"));
+    Bytes lying = plain;
+    // A Xing header in the first (MPEG-1 stereo) frame: 2^31 - 1 frames.
+    const Bytes xing = { 'X', 'i', 'n', 'g', 0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF };
+    std::copy (xing.begin(), xing.end(), lying.begin() + 36);
+    auto a = readerFor<olv::MP3FileReader> (plain, "a.mp3");
+    auto b = readerFor<olv::MP3FileReader> (lying, "b.mp3");
+    EXPECT_LE (std::llabs (b->getLengthInSamples() - a->getLengthInSamples()), 2 * 1152);
+}
