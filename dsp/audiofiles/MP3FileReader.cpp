@@ -37,33 +37,17 @@ private:
     olv::InputStream& source;
 };
 
-/** What the first frame header tells. */
-struct FirstFrame
+/** What a frame header tells. */
+struct FrameHeader
 {
-    int64_t position = -1; ///< byte offset of the header
+    bool valid = false;
     int samplesPerFrame = 0;
     int frameBytes = 0; ///< 0 for free-format frames
+    bool intensityStereo = false; ///< Layer III joint stereo with intensity coding
 };
 
-bool readExactly (olv::InputStream& in, void* dest, int64_t n)
+FrameHeader parseHeader (const uint8_t* p) noexcept
 {
-    return in.read (dest, n) == n;
-}
-
-/** Skips an ID3v2 tag as JUCE's reader does, then finds the first header
-    that parses (sync, layer, bit rate and rate indices). */
-FirstFrame findFirstFrame (olv::InputStream& in)
-{
-    FirstFrame frame;
-    in.setPosition (0);
-    int64_t start = 0;
-    uint8_t tag[10];
-    if (readExactly (in, tag, 4) && tag[0] == 'I' && tag[1] == 'D' && tag[2] == '3' && readExactly (in, tag + 4, 6)
-        && tag[3] != 0xFF && ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) == 0)
-    {
-        start = 10 + ((static_cast<int64_t> (tag[6]) << 21) | (tag[7] << 14) | (tag[8] << 7) | tag[9]);
-    }
-
     static const int bitRates[2][3][16] = {
         // MPEG-1: layers I, II, III
         { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0 },
@@ -76,60 +60,130 @@ FirstFrame findFirstFrame (olv::InputStream& in)
     };
     static const int rates[4][3] = { { 11025, 12000, 8000 }, { 0, 0, 0 }, { 22050, 24000, 16000 }, { 44100, 48000, 32000 } };
 
-    // A bounded search: JUCE's decoder also gives up after a few kilobytes.
-    const int64_t searchLimit = 1 << 16;
-    in.setPosition (start);
-    uint8_t window[4] = {};
-    int filled = 0;
-    for (int64_t pos = start; pos < start + searchLimit; ++pos)
+    FrameHeader f;
+    const uint32_t h = (static_cast<uint32_t> (p[0]) << 24) | (static_cast<uint32_t> (p[1]) << 16)
+                       | (static_cast<uint32_t> (p[2]) << 8) | p[3];
+    if ((h & 0xFFE00000u) != 0xFFE00000u)
+        return f;
+    const int version = (h >> 19) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layerBits = (h >> 17) & 3; // 3: I, 2: II, 1: III
+    const int bitRateIndex = (h >> 12) & 15;
+    const int rateIndex = (h >> 10) & 3;
+    if (version == 1 || layerBits == 0 || bitRateIndex == 15 || rateIndex == 3)
+        return f;
+    const int layer = 4 - layerBits;
+    const bool mpeg1 = version == 3;
+    const int rate = rates[version][rateIndex];
+    const int padding = (h >> 9) & 1;
+    const int mode = (h >> 6) & 3;
+    const int modeExtension = (h >> 4) & 3;
+    const int bitRate = bitRates[mpeg1 ? 0 : 1][layer - 1][bitRateIndex] * 1000;
+    f.valid = true;
+    f.intensityStereo = layer == 3 && mode == 1 && (modeExtension & 1) != 0;
+    if (layer == 1)
     {
-        uint8_t byte;
-        if (! readExactly (in, &byte, 1))
-            break;
-        if (filled < 4)
-            window[filled++] = byte;
-        else
-        {
-            std::memmove (window, window + 1, 3);
-            window[3] = byte;
-        }
-        if (filled < 4)
-            continue;
-        const uint32_t h = (static_cast<uint32_t> (window[0]) << 24) | (static_cast<uint32_t> (window[1]) << 16)
-                           | (static_cast<uint32_t> (window[2]) << 8) | window[3];
-        if ((h & 0xFFE00000u) != 0xFFE00000u)
-            continue;
-        const int version = (h >> 19) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-        const int layerBits = (h >> 17) & 3; // 3: I, 2: II, 1: III
-        const int bitRateIndex = (h >> 12) & 15;
-        const int rateIndex = (h >> 10) & 3;
-        if (version == 1 || layerBits == 0 || bitRateIndex == 15 || rateIndex == 3)
-            continue;
-        const int layer = 4 - layerBits;
-        const bool mpeg1 = version == 3;
-        const int rate = rates[version][rateIndex];
-        const int padding = (h >> 9) & 1;
-        const int bitRate = bitRates[mpeg1 ? 0 : 1][layer - 1][bitRateIndex] * 1000;
-        frame.position = pos - 3;
-        if (layer == 1)
-        {
-            frame.samplesPerFrame = 384;
-            frame.frameBytes = bitRate > 0 ? (12 * bitRate / rate + padding) * 4 : 0;
-        }
-        else if (layer == 2 || mpeg1)
-        {
-            frame.samplesPerFrame = 1152;
-            frame.frameBytes = bitRate > 0 ? 144 * bitRate / rate + padding : 0;
-        }
-        else
-        {
-            frame.samplesPerFrame = 576;
-            frame.frameBytes = bitRate > 0 ? 72 * bitRate / rate + padding : 0;
-        }
-        break;
+        f.samplesPerFrame = 384;
+        f.frameBytes = bitRate > 0 ? (12 * bitRate / rate + padding) * 4 : 0;
     }
-    in.setPosition (0);
-    return frame;
+    else if (layer == 2 || mpeg1)
+    {
+        f.samplesPerFrame = 1152;
+        f.frameBytes = bitRate > 0 ? 144 * bitRate / rate + padding : 0;
+    }
+    else
+    {
+        f.samplesPerFrame = 576;
+        f.frameBytes = bitRate > 0 ? 72 * bitRate / rate + padding : 0;
+    }
+    return f;
+}
+
+/** Random access to the input through one 64 KiB window. */
+class ByteWindow
+{
+public:
+    explicit ByteWindow (olv::InputStream& in) : stream (in), size (std::max<int64_t> (0, in.getTotalLength())) {}
+
+    int64_t getSize() const noexcept { return size; }
+
+    /** Copies n bytes at p (n at most 16); false past the end. */
+    bool get (int64_t p, uint8_t* dest, int n)
+    {
+        if (p < 0 || p + n > size)
+            return false;
+        if (p < start || p + n > start + filled)
+        {
+            start = p;
+            stream.setPosition (p);
+            const int64_t got = stream.read (block, static_cast<int64_t> (sizeof (block)));
+            filled = got > 0 ? got : 0;
+            if (p + n > start + filled)
+                return false;
+        }
+        std::memcpy (dest, block + (p - start), static_cast<std::size_t> (n));
+        return true;
+    }
+
+private:
+    olv::InputStream& stream;
+    int64_t size;
+    int64_t start = 0;
+    int64_t filled = 0;
+    uint8_t block[1 << 16];
+};
+
+/** Where the stream starts after an ID3v2 tag (skipped as JUCE's reader
+    skips it). */
+int64_t streamStart (ByteWindow& w)
+{
+    uint8_t tag[10];
+    if (w.get (0, tag, 10) && tag[0] == 'I' && tag[1] == 'D' && tag[2] == '3' && tag[3] != 0xFF
+        && ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) == 0)
+        return 10 + ((static_cast<int64_t> (tag[6]) << 21) | (tag[7] << 14) | (tag[8] << 7) | tag[9]);
+    return 0;
+}
+
+/** JUCE's Layer III decoder writes past its spectrum buffers on some
+    intensity-stereo frames. Such frames are looked for where the decoder
+    would meet them: along the chain of frames from the first header (with a
+    byte-wise search where the chain breaks), and anywhere a header is
+    followed by another at its frame length. */
+bool hasIntensityStereoFrame (ByteWindow& w, int64_t from)
+{
+    uint8_t h[4], next[4];
+    int64_t p = from;
+    while (w.get (p, h, 4))
+    {
+        const FrameHeader f = parseHeader (h);
+        if (f.valid && f.intensityStereo)
+            return true;
+        p += f.valid && f.frameBytes > 0 ? f.frameBytes : 1;
+    }
+    for (p = from; w.get (p, h, 4); ++p)
+    {
+        const FrameHeader f = parseHeader (h);
+        if (f.valid && f.intensityStereo && f.frameBytes > 0 && w.get (p + f.frameBytes, next, 4)
+            && parseHeader (next).valid)
+            return true;
+    }
+    return false;
+}
+
+/** The first header after the tag, searched within 64 KiB. */
+FrameHeader findFirstFrame (ByteWindow& w, int64_t from, int64_t& position)
+{
+    uint8_t h[4];
+    for (int64_t p = from; p < from + (1 << 16) && w.get (p, h, 4); ++p)
+    {
+        const FrameHeader f = parseHeader (h);
+        if (f.valid)
+        {
+            position = p;
+            return f;
+        }
+    }
+    position = -1;
+    return FrameHeader();
 }
 
 // Longest single request to JUCE's reader, which counts in int.
@@ -164,9 +218,17 @@ void MP3FileReader::open()
     metadata.usesFloatingPointData = false;
     metadata.formatName = "MP3 File";
 
-    const FirstFrame first = findFirstFrame (*input);
-    if (first.position < 0)
-        refuse (notValid, "", OLV_LOCATION);
+    int64_t firstPosition = -1;
+    FrameHeader first;
+    {
+        std::unique_ptr<ByteWindow> window (new ByteWindow (*input));
+        const int64_t from = streamStart (*window);
+        first = findFirstFrame (*window, from, firstPosition);
+        if (firstPosition < 0)
+            refuse (notValid, "", OLV_LOCATION);
+        if (hasIntensityStereoFrame (*window, from))
+            refuse (notValid, "intensity stereo is not supported", OLV_LOCATION);
+    }
     samplesPerFrame = first.samplesPerFrame;
 
     decoder.reset (new Decoder());
@@ -184,7 +246,7 @@ void MP3FileReader::open()
     // JUCE counts 1152 samples in every frame.
     int64_t frames = r.lengthInSamples / 1152;
     const int64_t total = input->getTotalLength();
-    const int64_t streamBytes = total > first.position ? total - first.position : 0;
+    const int64_t streamBytes = total > firstPosition ? total - firstPosition : 0;
     // No frame is shorter than 24 bytes: a larger count (a VBR header's) is
     // not believed.
     if (frames > streamBytes / 24 && first.frameBytes > 0)

@@ -194,3 +194,14 @@ TEST (Mp3Reader, AVbrFrameCountBeyondTheStreamIsNotBelieved)
     auto b = readerFor<olv::MP3FileReader> (lying, "b.mp3");
     EXPECT_LE (std::llabs (b->getLengthInSamples() - a->getLengthInSamples()), 2 * 1152);
 }
+
+TEST (Mp3Reader, IntensityStereoFramesNeverReachTheDecoder)
+{
+    // A fuzzer's input on which JUCE's Layer III decoder writes past its
+    // buffers (an intensity-stereo frame).
+    const Bytes crash = fileBytes (std::string (ORVEL_SOURCE_DIR)
+                                   + "/fuzz/audiofiles/corpus/mp3_reader/juce_intensity_stereo_overrun.mp3");
+    ASSERT_FALSE (crash.empty());
+    EXPECT_EQ (thrownMessage ([&] { readerFor<olv::MP3FileReader> (crash, "x.mp3"); }),
+               "file \"x.mp3\" is not a valid MP3 file: intensity stereo is not supported");
+}
