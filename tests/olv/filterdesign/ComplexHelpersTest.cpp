@@ -9,13 +9,7 @@ using fdtest::Cd;
 
 namespace
 {
-ComplexArray<double> array (std::initializer_list<Cd> values)
-{
-    ComplexArray<double> a;
-    for (auto& v : values)
-        a.push_back (v);
-    return a;
-}
+ComplexArray<double> array (std::initializer_list<Cd> values) { return fdtest::toArray (std::vector<Cd> (values)); }
 
 std::vector<Cd> list (const ComplexArray<double>& a) { return fdtest::toList (a); }
 }

@@ -126,6 +126,14 @@ inline ::testing::AssertionResult sameSet (const std::vector<Cd>& expected, cons
 
 inline std::vector<Cd> toList (const olv::ComplexArray<double>& a) { return std::vector<Cd> (a.begin(), a.end()); }
 
+inline olv::ComplexArray<double> toArray (const std::vector<Cd>& v)
+{
+    olv::ComplexArray<double> a;
+    for (auto& z : v)
+        a.push_back (z);
+    return a;
+}
+
 inline double frobenius (const olv::Matrix<double>& m)
 {
     double s = 0;

@@ -10,13 +10,7 @@ using fdtest::Cd;
 
 namespace
 {
-ComplexArray<double> arr (const std::vector<Cd>& v)
-{
-    ComplexArray<double> a;
-    for (auto& z : v)
-        a.push_back (z);
-    return a;
-}
+ComplexArray<double> arr (const std::vector<Cd>& v) { return fdtest::toArray (v); }
 
 struct Result { bool ok; MatrixD rows; double gain; };
 

@@ -14,13 +14,7 @@ using fdtest::make;
 
 namespace
 {
-ComplexArray<double> arr (const std::vector<Cd>& v)
-{
-    ComplexArray<double> a;
-    for (auto& z : v)
-        a.push_back (z);
-    return a;
-}
+ComplexArray<double> arr (const std::vector<Cd>& v) { return fdtest::toArray (v); }
 
 std::vector<C> testPoints()
 {
