@@ -44,6 +44,7 @@ struct FrameHeader
     int samplesPerFrame = 0;
     int frameBytes = 0; ///< 0 for free-format frames
     bool intensityStereo = false; ///< Layer III joint stereo with intensity coding
+    int layer = 0;
 };
 
 FrameHeader parseHeader (const uint8_t* p) noexcept
@@ -65,11 +66,15 @@ FrameHeader parseHeader (const uint8_t* p) noexcept
                        | (static_cast<uint32_t> (p[2]) << 8) | p[3];
     if ((h & 0xFFE00000u) != 0xFFE00000u)
         return f;
-    const int version = (h >> 19) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    // The headers JUCE's decoder accepts: the reserved version counts as
+    // MPEG-2.5 there, and emphasis 2 is refused.
+    int version = (h >> 19) & 3; // 3: MPEG-1, 2: MPEG-2, 0 (and 1): MPEG-2.5
+    if (version == 1)
+        version = 0;
     const int layerBits = (h >> 17) & 3; // 3: I, 2: II, 1: III
     const int bitRateIndex = (h >> 12) & 15;
     const int rateIndex = (h >> 10) & 3;
-    if (version == 1 || layerBits == 0 || bitRateIndex == 15 || rateIndex == 3)
+    if (layerBits == 0 || bitRateIndex == 15 || rateIndex == 3 || (h & 3) == 2)
         return f;
     const int layer = 4 - layerBits;
     const bool mpeg1 = version == 3;
@@ -79,6 +84,7 @@ FrameHeader parseHeader (const uint8_t* p) noexcept
     const int modeExtension = (h >> 4) & 3;
     const int bitRate = bitRates[mpeg1 ? 0 : 1][layer - 1][bitRateIndex] * 1000;
     f.valid = true;
+    f.layer = layer;
     f.intensityStereo = layer == 3 && mode == 1 && (modeExtension & 1) != 0;
     if (layer == 1)
     {
@@ -147,17 +153,22 @@ int64_t streamStart (ByteWindow& w)
     intensity-stereo frames. Such frames are looked for where the decoder
     would meet them: along the chain of frames from the first header (with a
     byte-wise search where the chain breaks), and anywhere a header is
-    followed by another at its frame length. */
+    followed by another at its frame length. The walk accepts the headers
+    the decoder accepts, so that it meets the frames the decoder meets. */
 bool hasIntensityStereoFrame (ByteWindow& w, int64_t from)
 {
     uint8_t h[4], next[4];
     int64_t p = from;
+    int layer = 0; // the decoder keeps to the layer of its first frame
     while (w.get (p, h, 4))
     {
         const FrameHeader f = parseHeader (h);
-        if (f.valid && f.intensityStereo)
+        const bool accepted = f.valid && (layer == 0 || f.layer == layer);
+        if (accepted && f.intensityStereo)
             return true;
-        p += f.valid && f.frameBytes > 0 ? f.frameBytes : 1;
+        if (accepted)
+            layer = f.layer;
+        p += accepted && f.frameBytes > 0 ? f.frameBytes : 1;
     }
     for (p = from; w.get (p, h, 4); ++p)
     {

@@ -197,11 +197,16 @@ TEST (Mp3Reader, AVbrFrameCountBeyondTheStreamIsNotBelieved)
 
 TEST (Mp3Reader, IntensityStereoFramesNeverReachTheDecoder)
 {
-    // A fuzzer's input on which JUCE's Layer III decoder writes past its
-    // buffers (an intensity-stereo frame).
-    const Bytes crash = fileBytes (std::string (ORVEL_SOURCE_DIR)
-                                   + "/fuzz/audiofiles/corpus/mp3_reader/juce_intensity_stereo_overrun.mp3");
-    ASSERT_FALSE (crash.empty());
-    EXPECT_EQ (thrownMessage ([&] { readerFor<olv::MP3FileReader> (crash, "x.mp3"); }),
-               "file \"x.mp3\" is not a valid MP3 file: intensity stereo is not supported");
+    // Fuzzers' inputs on which JUCE's Layer III decoder writes past its
+    // buffers (intensity-stereo frames; the second one is cut short and
+    // follows a header that only looks valid).
+    for (const char* name : { "juce_intensity_stereo_overrun.mp3", "juce_intensity_stereo_truncated.mp3" })
+    {
+        SCOPED_TRACE (name);
+        const Bytes crash =
+            fileBytes (std::string (ORVEL_SOURCE_DIR) + "/fuzz/audiofiles/corpus/mp3_reader/" + name);
+        ASSERT_FALSE (crash.empty());
+        EXPECT_EQ (thrownMessage ([&] { readerFor<olv::MP3FileReader> (crash, "x.mp3"); }),
+                   "file \"x.mp3\" is not a valid MP3 file: intensity stereo is not supported");
+    }
 }
