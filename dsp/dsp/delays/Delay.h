@@ -1,0 +1,214 @@
+#pragma once
+
+#include "dsp/containers/Vector.h"
+#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/math/Ramp.h"
+#include "dsp/osc/OscBundle.h"
+#include "dsp/osc/OscMessage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace olv
+{
+class TapOutEconomy;
+class MultiTapOutEconomy;
+
+/** A single-channel interpolating delay line over a power-of-two ring.
+
+    Each block is written into the ring and read back at a delay held in
+    samples (requests in ms are converted with the rate at the moment of the
+    request). A delay change glides: the read position moves linearly from the
+    old delay to the new one over the interpolation time (30 ms unless
+    changed), so changes give a short pitch glide instead of a click.
+
+    Ring layout: `buffer[4 + k]` holds ring position k (k < L); elements 0..3
+    and L + 4..L + 7 are guard cells refreshed before each read, so the
+    4-point kernels read across the wrap without index tests. The ring holds
+    the maximum delay plus 50 ms plus 8193 samples. Read positions are formed
+    in 64-bit integers (the fraction alone in float), so a line stays exact at
+    any write position.
+
+    Limits. Requests (delays, maximum delays) above `maximumRequestMs`
+    (40 000 ms, an exact float sample count at 384 kHz) and non-finite values
+    are refused with olv::Exception, changing nothing; the construction
+    allowance of 8192 samples may take the stored maximum beyond it.
+
+    Threads. Setters run on the main thread. A call that resizes the ring
+    (`setMaximumDelay`, a delay beyond the maximum, "/length", the rate and
+    block-size hooks) takes the engine lock, so it never overlaps a block run
+    through `processWithFlags`; an owner that drives the line itself locks its
+    own engine first. Glides within the maximum are plain stores and never
+    allocate. The read and write routines run on the audio thread and never
+    allocate. */
+class Delay : public AudioProcessorWithAutoMute
+{
+public:
+    /** How fractional delays are read. */
+    enum InterpolationMode : int32_t
+    {
+        nearest = 0,      ///< the nearest sample (ties to even)
+        linear = 1,       ///< 2 points
+        lagrange3 = 2,    ///< third-order Lagrange, 4 points
+        allpass = 3,      ///< first-order allpass, 2 points and the previous output
+        nearestXfade = 4, ///< read exactly as nearest
+        hermite3 = 5,     ///< third-order Hermite (Catmull-Rom), 4 points
+        watte3 = 6,       ///< second-order Watte tri-linear, 4 points
+        bspline3 = 7,     ///< third-order B-spline, 4 points
+        parabolic = 8     ///< second-order parabolic, 4 points
+    };
+
+    /** The longest delay or maximum delay a caller may ask for, in ms. */
+    static constexpr float maximumRequestMs = 40000.0f;
+
+    /** The samples of the construction allowance added to the maximum. */
+    static constexpr float allowanceSamples = 8192.0f;
+
+    /** A line sized for maximumDelayMs plus 8192 samples at 44100 Hz with
+        512-sample blocks; delay 0, interpolation time 30 ms. Throws
+        olv::Exception for a maximum above `maximumRequestMs` or not finite.
+        Allocates. */
+    Delay (float maximumDelayMs, InterpolationMode mode);
+
+    ~Delay() override;
+
+    // ===== main thread: settings =============================================
+
+    /** Sets the delay in ms (converted with the present rate); negative values
+        are ignored. Glides over the interpolation time, or applies at the next
+        block when immediate. Grows the ring (cleared) when the delay exceeds
+        the maximum. Throws olv::Exception for ms above 40 000 or not finite.
+        Thread: main; locks the engine only to grow. */
+    void setDelay (float ms, bool immediate);
+
+    /** Sets the delay in samples, as `setDelay`. The sign is not tested.
+        Throws olv::Exception above 40 000 ms at the present rate or for a
+        value that is not finite. */
+    void setDelaySamples (float samples, bool immediate);
+
+    /** The requested delay (the glide's target) in ms. */
+    float getDelayMs() const noexcept;
+
+    /** The requested delay in samples. */
+    float getDelaySamples() const noexcept { return delay.getTargetValue(); }
+
+    /** Sizes the ring for ms (plus 50 ms and 8193 samples) and clears the
+        whole line; negative values are ignored; storage never shrinks.
+        Throws olv::Exception for ms above 40 000 or not finite.
+        Thread: main, takes the engine lock; allocates. */
+    void setMaximumDelay (float ms);
+
+    /** The longest delay (ms) the ring is sized for. */
+    float getMaximumDelay() const noexcept { return maximumDelayMs; }
+
+    /** Sets the mode used for reading. */
+    void setInterpolationMode (InterpolationMode mode) noexcept { interpolationMode = mode; }
+    InterpolationMode getInterpolationMode() const noexcept { return interpolationMode; }
+
+    /** The name of the present mode. */
+    std::string getInterpolationModeName() const { return interpolationModeToString (interpolationMode); }
+
+    /** Sets the glide time (ms); values <= 0 and non-finite values are ignored. */
+    void setInterpolationTime (float ms) noexcept;
+    float getInterpolationTime() const noexcept { return interpolationTime; }
+
+    /** The mode of a name, ignoring letter case; an unknown name gives linear. */
+    static InterpolationMode interpolationModeFromString (const std::string& name);
+
+    /** The name of a mode; a value outside the table gives "linear". */
+    static std::string interpolationModeToString (InterpolationMode mode);
+
+    // ===== audio thread ======================================================
+
+    /** One block: write the input, read at the steady or gliding delay,
+        advance the write position. Blocks longer than 8192 samples run in
+        pieces. Never allocates. */
+    void processChannel (float* output, const float* input, unsigned n) noexcept;
+
+    /** Copies n samples into the ring from position (writeIndex + offset),
+        wrapping; writeIndex is not moved. */
+    void write (const float* input, unsigned n, int offset) noexcept;
+
+    /** Reads n samples at a constant delay (samples) relative to
+        writeIndex + startOffset, with the mode and the caller's allpass
+        state; the fraction is the same for the whole block. */
+    void readConstant (float* output, unsigned n, float delaySamples, InterpolationMode mode,
+                       float& allpassState, uint64_t startOffset = 0) noexcept;
+
+    /** Reads n samples at per-sample delays (samples), relative to
+        writeIndex + startOffset. */
+    void readRamped (float* output, const float* delays, unsigned n, InterpolationMode mode,
+                     float& allpassState, uint64_t startOffset = 0) noexcept;
+
+    /** Ring position of the next block's first sample. */
+    uint64_t getWriteIndex() const noexcept { return writeIndex; }
+    void setWriteIndex (uint64_t index) noexcept { writeIndex = index & mask; }
+    /** writeIndex = (writeIndex + n) & mask, after a block written by hand. */
+    void advanceWriteIndex (uint64_t n) noexcept { writeIndex = (writeIndex + n) & mask; }
+    uint64_t getMask() const noexcept { return mask; }
+    /** L, the ring length in samples (a power of two). */
+    uint64_t getRingSize() const noexcept { return ringSize; }
+    /** The ring length the storage was last grown for. */
+    uint64_t getAllocatedSize() const noexcept { return allocatedSize; }
+    /** Floats reserved for the ring storage. */
+    std::size_t getStorageCapacity() const noexcept { return buffer.capacity(); }
+
+    /** The per-sample delay buffer of glides (shared by tap readers). */
+    float* getDelayBuffer() noexcept { return delayBuffer.data(); }
+    std::size_t getDelayBufferSize() const noexcept { return delayBuffer.size(); }
+
+    /** The values that `ramp.process (blockLength)` would write at
+        [from, from + count), without changing the ramp: lets a glide be
+        read in pieces of any size with the same per-sample delays. */
+    static void glideValues (const Ramp& ramp, uint64_t blockLength, uint64_t from, float* out, unsigned count) noexcept;
+
+    /** The delay ramp (samples): target = requested, current = being read. */
+    const Ramp& getDelayRamp() const noexcept { return delay; }
+
+    // ===== processor hooks ===================================================
+
+    void process (float** outputs, float** inputs, unsigned n) override;
+    void sampleRateChanged (float newRate) override;
+    void bufferSizeChanged (unsigned newSize) override;
+    void clearState() override;
+
+    // ===== OSC ===============================================================
+
+    /** The line's own addresses: "/interpolation/mode" (s),
+        "/interpolation/time" (n), "/delay" (n, ms; negative: handled, no
+        change), "/length" (n, ms). Values above 40 000 ms or not finite are
+        not handled. */
+    bool processDelayOscMessage (const OSCMessage& message);
+
+    /** "/delay", "/length", "/interpolation/mode", "/interpolation/time". */
+    void addDelayState (OSCBundle& state) const;
+
+private:
+    friend class TapOutEconomy;
+    friend class MultiTapOutEconomy;
+
+    /** Sizes the ring for ms without the request limit, and clears it. */
+    void resizeRing (float ms);
+    /** Applies a delay (samples) already checked, growing when needed. */
+    void applyDelaySamples (float samples, bool immediate);
+    /** Grows the ring when ms exceeds the maximum (no request limit). */
+    void ensureMaximumDelay (float ms);
+    void refreshGuards (InterpolationMode mode) noexcept;
+    void processPiece (float* output, const float* input, unsigned n) noexcept;
+
+    static void checkRequestMs (float ms, const char* what);
+
+    uint64_t ringSize = 1;
+    uint64_t allocatedSize = 0;
+    float maximumDelayMs;
+    uint64_t writeIndex = 0;
+    float allpassState = 0.0f;
+    InterpolationMode interpolationMode;
+    float interpolationTime = 30.0f;
+    Vector<float> buffer;
+    Ramp delay;
+    uint64_t mask = 0;
+    Vector<float> delayBuffer;
+};
+
+} // namespace olv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dsp/containers/Vector.h"
+#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/delays/Delay.h"
+#include "dsp/dsp/delays/TapOutEconomy.h"
+
+#include <string>
+
+namespace olv
+{
+/** One input written into one shared line, read by n taps, one output each
+    (tap o feeds output o). One write per block whatever the number of taps;
+    while inlet 0 is inactive nothing is written or read and the connected
+    outputs are zeroed.
+
+    Threads. `setNumTaps`, a tap delay beyond the line's maximum and the
+    hooks change structure under this object's engine lock; an owner that
+    drives this object itself locks its own engine first. Glides within the
+    maximum never allocate. */
+class MultiTapOutEconomy : public AudioProcessorWithAutoMute
+{
+public:
+    /** numTaps taps ("nearest", delay 0, economy on) on a "linear" line of
+        maximumDelayMs plus the 8192-sample allowance. Throws olv::Exception
+        for a maximum above 40 000 ms or not finite. Allocates. */
+    MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs);
+
+    ~MultiTapOutEconomy() override;
+
+    /** Tap's delay in ms (see TapOutEconomy::setDelay); throws, changing
+        nothing, above 40 000 ms or for a value that is not finite. */
+    void setTapDelay (unsigned tap, float ms, bool immediate);
+
+    /** The tap's requested delay in ms. */
+    float getTapDelayMs (unsigned tap) const noexcept;
+    /** Every tap's requested delay in ms. */
+    Vector<float> getTapDelaysMs() const;
+
+    /** The line's mode and every tap's configured and active mode. */
+    void setInterpolationMode (Delay::InterpolationMode mode) noexcept;
+
+    /** The economy switch of every tap. */
+    void setEconomy (bool on) noexcept;
+
+    /** Creates or deletes taps at the end so that there are n; new taps take
+        the object's rate, tap 0's glide time and configured mode, delay 0.
+        A changed count sets the outputs and resizes and clears the line.
+        Thread: main, takes the engine lock; allocates. */
+    void setNumTaps (unsigned n);
+    unsigned getNumTaps() const noexcept { return static_cast<unsigned> (taps.size()); }
+
+    /** Tap t. */
+    TapOutEconomy& getTap (unsigned t) noexcept { return *taps[t]; }
+    /** The shared line. */
+    Delay& getLine() noexcept { return line; }
+
+    /** Writes the input, reads every connected tap, advances the line.
+        Thread: audio; never allocates. */
+    void processTaps (float** outputs, const float* input, unsigned n) noexcept;
+
+    void process (float** outputs, float** inputs, unsigned n) override { processTaps (outputs, inputs[0], n); }
+    /** "tap out #" and i + 1 for an existing output, otherwise "dumpout". */
+    std::string getOutletDescription (int i) const override;
+    void sampleRateChanged (float newRate) override;
+    void bufferSizeChanged (unsigned newSize) override;
+    void clearState() override;
+
+private:
+    Delay line;
+    Vector<TapOutEconomy*> taps;
+};
+
+} // namespace olv

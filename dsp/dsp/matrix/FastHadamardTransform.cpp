@@ -1,0 +1,152 @@
+#include "dsp/dsp/matrix/FastHadamardTransform.h"
+
+#include "dsp/common/Exception.h"
+#include "dsp/math/VectorOps.h"
+#include "dsp/text/StringHelper.h"
+
+#include <cmath>
+#include <utility>
+
+namespace olv
+{
+FastHadamardTransform::FastHadamardTransform (unsigned newSize, HadamardOrdering newOrdering, bool shouldNormalize)
+    : ordering (newOrdering), normalize (shouldNormalize)
+{
+    checkSize (newSize);
+    configure (newSize);
+}
+
+void FastHadamardTransform::checkSize (unsigned n)
+{
+    if (n < 2 || (n & (n - 1)) != 0)
+        OLV_THROW ("Hadamard transform: the size " + std::to_string (n) + " is not a power of two of at least 2");
+}
+
+void FastHadamardTransform::configure (unsigned n)
+{
+    // Bit-reversal permutation: t[j + m] = 2 t[j] + 1 after doubling the first half.
+    Vector<uint32_t> t (n, 0u);
+    for (unsigned m = 1; m < n; m *= 2)
+        for (unsigned j = 0; j < m; ++j)
+        {
+            t[j] = 2 * t[j];
+            t[j + m] = t[j] + 1;
+        }
+    permutation.swap (t);
+    size = n;
+    log2Size = static_cast<unsigned> (std::lrintf (std::log2f (static_cast<float> (n))));
+    halfSize = n / 2;
+    inverseSize = 1.0f / static_cast<float> (n);
+}
+
+void FastHadamardTransform::setSize (unsigned newSize)
+{
+    checkSize (newSize);
+    configure (newSize);
+}
+
+void FastHadamardTransform::setOrderingByName (const std::string& name)
+{
+    static const std::pair<const char*, HadamardOrdering> table[] = {
+        { "SequencyWalshOrdering", sequency }, { "DyadicPaleyOrdering", dyadic },
+        { "NaturalOrdering", natural },        { "natural", natural },
+        { "dyadic", dyadic },                  { "sequency", sequency },
+    };
+    for (const auto& entry : table)
+        if (StringHelper::equals (name, entry.first, true))
+        {
+            ordering = entry.second;
+            return;
+        }
+    ordering = natural;
+}
+
+std::string FastHadamardTransform::toString (HadamardOrdering value)
+{
+    switch (value)
+    {
+        case sequency: return "sequency";
+        case dyadic: return "dyadic";
+        default: return "natural";
+    }
+}
+
+void FastHadamardTransform::permuteRows (float** channels, unsigned n) const noexcept
+{
+    for (std::size_t i = 0; i < permutation.size(); ++i)
+    {
+        const uint32_t j = permutation[i];
+        if (j < i)
+            for (unsigned s = 0; s < n; ++s)
+                std::swap (channels[i][s], channels[j][s]);
+    }
+}
+
+void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequencyKernel,
+                                         unsigned firstStage) const noexcept
+{
+    unsigned stride = size, groups = 1, half = halfSize;
+    for (unsigned stage = 0; stage < log2Size; ++stage)
+    {
+        if (stage >= firstStage)
+            for (unsigned g = 0; g < groups; ++g)
+            {
+                const unsigned base = g * stride;
+                const bool flipped = sequencyKernel && (g & 1u) != 0;
+                for (unsigned k = 0; k < half; ++k)
+                {
+                    float* a = channels[base + k];
+                    float* b = channels[base + k + half];
+                    for (unsigned s = 0; s < n; ++s)
+                    {
+                        const float x = a[s], y = b[s];
+                        a[s] = flipped ? x - y : x + y;
+                        b[s] = flipped ? x + y : x - y;
+                    }
+                }
+            }
+        stride /= 2;
+        groups *= 2;
+        half /= 2;
+    }
+}
+
+void FastHadamardTransform::processInPlace (float** channels, unsigned n) const noexcept
+{
+    switch (ordering)
+    {
+        case dyadic:
+            permuteRows (channels, n);
+            butterflies (channels, n, false, 0);
+            break;
+        case natural:
+            butterflies (channels, n, false, 0);
+            break;
+        default:
+            permuteRows (channels, n);
+            butterflies (channels, n, true, 0);
+            break;
+    }
+}
+
+void FastHadamardTransform::process (float** outputs, float* const* inputs, unsigned n) const noexcept
+{
+    if (ordering == natural)
+    {
+        // First stage from the inputs into the outputs, the rest in place.
+        for (unsigned k = 0; k < halfSize; ++k)
+        {
+            const float* a = inputs[k];
+            const float* b = inputs[k + halfSize];
+            VectorOps::add (outputs[k], a, b, n);
+            VectorOps::subtract (outputs[k + halfSize], a, b, n);
+        }
+        butterflies (outputs, n, false, 1);
+        return;
+    }
+    for (unsigned c = 0; c < size; ++c)
+        VectorOps::copy (outputs[c], inputs[c], n);
+    processInPlace (outputs, n);
+}
+
+} // namespace olv

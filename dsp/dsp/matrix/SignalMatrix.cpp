@@ -1,0 +1,168 @@
+#include "dsp/dsp/matrix/SignalMatrix.h"
+
+#include "dsp/math/VectorOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace olv
+{
+namespace
+{
+constexpr float silentGain = 0.0001f;
+constexpr float steadyDifference = 0.000001f;
+} // namespace
+
+SignalMatrix::SignalMatrix (unsigned numIn, unsigned numOut)
+    : AudioProcessorWithAutoMute (numIn, numOut),
+      startGains (static_cast<std::size_t> (numIn) * numOut, 0.0f),
+      endGains (static_cast<std::size_t> (numIn) * numOut, 0.0f),
+      targetGains (static_cast<std::size_t> (numIn) * numOut, 0.0f)
+{
+    setRampTime (30.0f);
+}
+
+void SignalMatrix::setRampTime (float ms) noexcept
+{
+    rampTimeMs = ms > 0.0f ? ms : 0.0f;
+    applyRampTime();
+}
+
+void SignalMatrix::applyRampTime() noexcept
+{
+    const float samples = rampTimeMs * 0.001f * sampleRate;
+    rampLength = samples < 2147483520.0f ? static_cast<int32_t> (samples) : 2147483520;
+    if (rampLength < 1)
+    {
+        rampInverse = 1.0f;
+        startGains = endGains;
+        endGains = targetGains;
+        rampPosition = 0;
+        return;
+    }
+    rampInverse = 1.0f / static_cast<float> (rampLength);
+    rampPosition = 0;
+}
+
+void SignalMatrix::sampleRateChanged (float)
+{
+    applyRampTime();
+}
+
+void SignalMatrix::setGain (unsigned input, unsigned output, float gain, bool immediate) noexcept
+{
+    const std::size_t k = static_cast<std::size_t> (input) * numOutputs + output;
+    targetGains[k] = gain;
+    if (immediate || rampLength == 0)
+        endGains[k] = startGains[k] = gain;
+}
+
+void SignalMatrix::setGains (float gain, bool immediate) noexcept
+{
+    VectorOps::fill (targetGains.data(), gain, targetGains.size());
+    if (immediate || rampLength == 0)
+    {
+        VectorOps::copy (endGains.data(), targetGains.data(), targetGains.size());
+        VectorOps::copy (startGains.data(), endGains.data(), endGains.size());
+    }
+}
+
+void SignalMatrix::setInputGains (unsigned input, const float* gains, bool immediate) noexcept
+{
+    const std::size_t k = static_cast<std::size_t> (input) * numOutputs;
+    VectorOps::copy (targetGains.data() + k, gains, numOutputs);
+    if (immediate || rampLength == 0)
+    {
+        VectorOps::copy (endGains.data() + k, targetGains.data() + k, numOutputs);
+        VectorOps::copy (startGains.data() + k, endGains.data() + k, numOutputs);
+    }
+}
+
+void SignalMatrix::setSize (unsigned numIn, unsigned numOut)
+{
+    if (numIn == numInputs && numOut == numOutputs)
+        return;
+    ScopedEngineLock lock (*this);
+    const std::size_t count = static_cast<std::size_t> (numIn) * numOut;
+    Vector<float> start (count, 0.0f), end (count, 0.0f), target (count, 0.0f);
+    startGains.swap (start);
+    endGains.swap (end);
+    targetGains.swap (target);
+    setNumInputs (numIn);
+    setNumOutputs (numOut);
+    setRampTime (30.0f);
+}
+
+void SignalMatrix::endSegment() noexcept
+{
+    VectorOps::copy (startGains.data(), endGains.data(), endGains.size());
+    VectorOps::copy (endGains.data(), targetGains.data(), targetGains.size());
+    rampPosition = 0;
+}
+
+void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
+{
+    const unsigned numIn = numInputs, numOut = numOutputs;
+    if (rampLength == 0)
+    {
+        rampPosition = 0;
+        for (unsigned i = 0; i < numIn; ++i)
+        {
+            if (! isInletActive (static_cast<int> (i)))
+                continue;
+            for (unsigned o = 0; o < numOut; ++o)
+            {
+                const float g = endGains[static_cast<std::size_t> (i) * numOut + o];
+                if (isOutletConnected (static_cast<int> (o)) && std::fabs (g) > silentGain)
+                    VectorOps::addProductConstant (outputs[o], inputs[i], g, n);
+            }
+        }
+        return;
+    }
+    unsigned offset = 0, left = n;
+    while (left > 0)
+    {
+        const unsigned c = std::min (left, static_cast<unsigned> (rampLength - rampPosition));
+        for (unsigned i = 0; i < numIn; ++i)
+        {
+            if (! isInletActive (static_cast<int> (i)))
+                continue;
+            const float* in = inputs[i] + offset;
+            for (unsigned o = 0; o < numOut; ++o)
+            {
+                if (! isOutletConnected (static_cast<int> (o)))
+                    continue;
+                const std::size_t k = static_cast<std::size_t> (i) * numOut + o;
+                const float a = startGains[k], b = endGains[k];
+                float* out = outputs[o] + offset;
+                if (std::fabs (b - a) <= steadyDifference)
+                {
+                    if (std::fabs (b) > silentGain)
+                        VectorOps::addProductConstant (out, in, b, c);
+                }
+                else
+                {
+                    const float s = (b - a) * rampInverse;
+                    const float g0 = static_cast<float> (rampPosition) * s + a;
+                    const float g1 = static_cast<float> (rampPosition + static_cast<int32_t> (c)) * s + a;
+                    VectorOps::addProductWithRamp (out, in, g0, g1, c);
+                }
+            }
+        }
+        rampPosition += static_cast<int32_t> (c);
+        offset += c;
+        left -= c;
+        if (rampPosition >= rampLength)
+            endSegment();
+    }
+}
+
+void SignalMatrix::processReplace (float** outputs, float** inputs, unsigned n) noexcept
+{
+    for (unsigned o = 0; o < numOutputs; ++o)
+        if (isOutletConnected (static_cast<int> (o)))
+            VectorOps::zero (outputs[o], n);
+    processAccumulate (outputs, inputs, n);
+}
+
+} // namespace olv

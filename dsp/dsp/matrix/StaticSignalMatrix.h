@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dsp/containers/Vector.h"
+#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/math/Matrix.h"
+
+namespace olv
+{
+/** An inputs x outputs matrix of fixed gains (input-major: element
+    i * numOutputs + o), without smoothing. Pairs with an inactive input, an
+    unconnected output or a gain of 0.0001 or less in magnitude are skipped.
+    Thread: `setGains` on the main thread; `process` on the audio thread,
+    never allocating. */
+class StaticSignalMatrix : public AudioProcessorWithAutoMute
+{
+public:
+    /** All gains 0. Allocates. */
+    StaticSignalMatrix (unsigned numInputs, unsigned numOutputs);
+
+    /** gains[i * numOutputs + o] = matrix(i, o); the matrix must have at least
+        numInputs rows and numOutputs columns. */
+    void setGains (const Matrix<float>& matrix);
+
+    /** The gains, input-major. */
+    const Vector<float>& getGains() const noexcept { return gains; }
+
+    /** Adds every active input into every connected output with its gain. */
+    void processAccumulate (float** outputs, float** inputs, unsigned n) noexcept;
+
+    /** Zeroes the connected outputs; then, when some inlet is connected and
+        active, processAccumulate. */
+    void processReplace (float** outputs, float** inputs, unsigned n) noexcept;
+
+    void process (float** outputs, float** inputs, unsigned n) override { processReplace (outputs, inputs, n); }
+
+private:
+    Vector<float> gains;
+};
+
+} // namespace olv

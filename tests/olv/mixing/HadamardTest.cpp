@@ -1,0 +1,179 @@
+// olv::FastHadamardTransform against the Sylvester matrix built here
+// element by element: H(r, c) = (-1)^popcount (r & c).
+
+#include "dsp/dsp/matrix/FastHadamardTransform.h"
+#include "dsp/common/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <vector>
+
+namespace
+{
+using olv::FastHadamardTransform;
+using Rows = std::vector<std::vector<float>>;
+
+int sylvester (unsigned r, unsigned c)
+{
+    return std::bitset<32> (r & c).count() % 2 == 0 ? 1 : -1;
+}
+
+unsigned bitReverse (unsigned r, unsigned bits)
+{
+    unsigned out = 0;
+    for (unsigned b = 0; b < bits; ++b)
+        if (r & (1u << b))
+            out |= 1u << (bits - 1 - b);
+    return out;
+}
+
+/** The transform's matrix: column c is the output for the unit input e_c. */
+Rows matrixOf (const FastHadamardTransform& t, bool inPlace)
+{
+    const unsigned n = t.getSize();
+    Rows m (n, std::vector<float> (n));
+    for (unsigned c = 0; c < n; ++c)
+    {
+        std::vector<float> in (n, 0.0f), out (n, 0.0f);
+        in[c] = 1.0f;
+        std::vector<float*> ip, op;
+        for (unsigned k = 0; k < n; ++k)
+        {
+            ip.push_back (&in[k]);
+            op.push_back (&out[k]);
+        }
+        if (inPlace)
+            t.processInPlace (ip.data(), 1);
+        else
+            t.process (op.data(), ip.data(), 1);
+        for (unsigned r = 0; r < n; ++r)
+            m[r][c] = inPlace ? in[r] : out[r];
+    }
+    return m;
+}
+
+int signChanges (const std::vector<float>& row)
+{
+    int changes = 0;
+    for (std::size_t k = 1; k < row.size(); ++k)
+        changes += (row[k] > 0) != (row[k - 1] > 0);
+    return changes;
+}
+
+TEST (Hadamard, MatricesOfAllOrderingsAndSizes)
+{
+    FastHadamardTransform t (2);
+    for (unsigned n = 2, bits = 1; n <= 64; n *= 2, ++bits)
+    {
+        t.setSize (n); // also checks resizing from the previous size
+        for (auto ordering : { FastHadamardTransform::natural, FastHadamardTransform::dyadic,
+                               FastHadamardTransform::sequency })
+        {
+            t.setOrdering (ordering);
+            const Rows h = matrixOf (t, false);
+            EXPECT_EQ (matrixOf (t, true), h) << "in place, N = " << n;
+            for (unsigned r = 0; r < n; ++r)
+            {
+                // Entries +-1 and H H = N I.
+                for (unsigned c = 0; c < n; ++c)
+                {
+                    ASSERT_TRUE (h[r][c] == 1.0f || h[r][c] == -1.0f);
+                    double dot = 0.0;
+                    for (unsigned k = 0; k < n; ++k)
+                        dot += h[r][k] * h[k][c];
+                    ASSERT_EQ (dot, r == c ? n : 0.0) << "N = " << n << " (" << r << ", " << c << ")";
+                }
+                switch (ordering)
+                {
+                    case FastHadamardTransform::natural:
+                        for (unsigned c = 0; c < n; ++c)
+                            ASSERT_EQ (h[r][c], sylvester (r, c)) << "natural N = " << n;
+                        break;
+                    case FastHadamardTransform::dyadic:
+                        for (unsigned c = 0; c < n; ++c)
+                            ASSERT_EQ (h[r][c], sylvester (bitReverse (r, bits), c)) << "dyadic N = " << n;
+                        break;
+                    default:
+                        ASSERT_EQ (signChanges (h[r]), static_cast<int> (r)) << "sequency N = " << n << " row " << r;
+                        break;
+                }
+            }
+        }
+    }
+}
+
+std::vector<float> transformConstants (unsigned n, FastHadamardTransform::HadamardOrdering ordering,
+                                       const std::vector<float>& values)
+{
+    FastHadamardTransform t (n, ordering);
+    std::vector<std::vector<float>> in, out (n, std::vector<float> (3));
+    std::vector<float*> ip, op;
+    for (float v : values)
+        in.push_back (std::vector<float> (3, v));
+    for (unsigned k = 0; k < n; ++k)
+    {
+        ip.push_back (in[k].data());
+        op.push_back (out[k].data());
+    }
+    t.process (op.data(), ip.data(), 3);
+    std::vector<float> result;
+    for (auto& o : out)
+        result.push_back (o[2]);
+    EXPECT_EQ (in[0][0], values[0]); // inputs unchanged
+    return result;
+}
+
+TEST (Hadamard, ExamplesOnConstantChannels)
+{
+    using F = FastHadamardTransform;
+    EXPECT_EQ (transformConstants (4, F::natural, { 1, 0, 0, 0 }), (std::vector<float> { 1, 1, 1, 1 }));
+    EXPECT_EQ (transformConstants (4, F::natural, { 1, 1, 1, 1 }), (std::vector<float> { 4, 0, 0, 0 }));
+    const std::vector<float> step { 1, 1, 1, 1, -1, -1, -1, -1 };
+    EXPECT_EQ (transformConstants (8, F::sequency, step), (std::vector<float> { 0, 8, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (transformConstants (8, F::dyadic, step), (std::vector<float> { 0, 8, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (transformConstants (8, F::natural, step), (std::vector<float> { 0, 0, 0, 0, 8, 0, 0, 0 }));
+}
+
+TEST (Hadamard, OrderingNames)
+{
+    using F = FastHadamardTransform;
+    struct Case { const char* name; F::HadamardOrdering expected; } cases[] = {
+        { "SequencyWalshOrdering", F::sequency }, { "DyadicPaleyOrdering", F::dyadic },
+        { "dyadicpaleyordering", F::dyadic },     { "NaturalOrdering", F::natural },
+        { "natural", F::natural },                { "DYADIC", F::dyadic },
+        { "sequency", F::sequency },              { "walsh", F::natural },
+    };
+    for (const Case& c : cases)
+    {
+        F t (4, F::sequency);
+        t.setOrderingByName (c.name);
+        EXPECT_EQ (t.getOrdering(), c.expected) << c.name;
+    }
+    EXPECT_EQ (F::toString (F::sequency), "sequency");
+    EXPECT_EQ (F::toString (F::dyadic), "dyadic");
+    EXPECT_EQ (F::toString (F::natural), "natural");
+    EXPECT_EQ (F::toString (static_cast<F::HadamardOrdering> (5)), "natural");
+}
+
+TEST (Hadamard, SizesThatAreNotPowersOfTwoAreRefused)
+{
+    for (unsigned bad : { 0u, 1u, 3u, 12u })
+    {
+        EXPECT_THROW (FastHadamardTransform t (bad), olv::Exception) << bad;
+        FastHadamardTransform t (8);
+        EXPECT_THROW (t.setSize (bad), olv::Exception) << bad;
+        EXPECT_EQ (t.getSize(), 8u);
+        EXPECT_EQ (t.getLog2Size(), 3u);
+        EXPECT_EQ (t.getInverseSize(), 0.125f);
+    }
+}
+
+TEST (Hadamard, NormaliseFlagIsStoredOnly)
+{
+    FastHadamardTransform t (4, FastHadamardTransform::natural, true);
+    EXPECT_TRUE (t.getNormalize());
+    EXPECT_EQ (transformConstants (4, FastHadamardTransform::natural, { 1, 1, 1, 1 })[0], 4.0f);
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// olv::SignalMatrix and olv::StaticSignalMatrix: the segment grid of the
+// gain ramps, the thresholds, setSize.
+
+#include "dsp/dsp/matrix/SignalMatrix.h"
+#include "dsp/dsp/matrix/StaticSignalMatrix.h"
+#include "tests/olv/support/BlockRunner.h"
+#include "tests/olv/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+/** Runs a constant 1 through a 1 x 1 matrix in the given block lengths. */
+std::vector<float> run (olv::SignalMatrix& m, std::size_t count, const std::vector<unsigned>& blocks)
+{
+    olvtest::RunOptions options;
+    options.blockLengths = blocks;
+    return olvtest::runBlocks (m, { std::vector<float> (count, 1.0f) }, options)[0];
+}
+
+TEST (SignalMatrix, GainChangeWaitsForTheNextSegmentThenRampsOverIt)
+{
+    // 30 ms at 44.1 kHz = 1323-sample segments on the matrix's own grid. A
+    // target set 1000 samples into a segment waits 323 samples, ramps from 0
+    // to 1 over the next 1323 and then holds 1, whatever the block lengths.
+    std::mt19937 random (3);
+    for (int trial = 0; trial < 5; ++trial)
+    {
+        std::vector<unsigned> blocks;
+        for (int b = 0; b < 40; ++b)
+            blocks.push_back (1 + random() % 300);
+        olv::SignalMatrix m (1, 1);
+        m.setSampleRateAndBufferSize (44100.0f, 512, true);
+        run (m, 1000, { 1000 });
+        m.setGain (0, 0, 1.0f, false);
+        const std::vector<float> y = run (m, 323 + 1323 + 500, blocks);
+        const double s = 1.0 / 1323.0;
+        for (std::size_t i = 0; i < 323; ++i)
+            ASSERT_EQ (y[i], 0.0f) << i;
+        for (std::size_t k = 0; k < 1323; ++k)
+        {
+            // Sample k of the segment lies between k s and (k + 1) s: each
+            // piece of a block ramps to the value at its end.
+            ASSERT_GE (y[323 + k], k * s - 1e-6) << "trial " << trial << " sample " << k;
+            ASSERT_LE (y[323 + k], (k + 1) * s + 1e-6) << "trial " << trial << " sample " << k;
+            if (k > 0)
+                ASSERT_GE (y[323 + k], y[323 + k - 1] - 1e-7f);
+        }
+        for (std::size_t i = 323 + 1323; i < y.size(); ++i)
+            ASSERT_EQ (y[i], 1.0f) << i;
+    }
+}
+
+struct ThresholdCase
+{
+    const char* name;
+    float gain;
+    bool contributes;
+};
+
+class SignalMatrixThreshold : public ::testing::TestWithParam<ThresholdCase> {};
+
+TEST_P (SignalMatrixThreshold, SmallGainsAreSkipped)
+{
+    const ThresholdCase& c = GetParam();
+    olv::SignalMatrix ramped (1, 1);
+    ramped.setGain (0, 0, c.gain, true);
+    const std::vector<float> y = run (ramped, 64, { 64 });
+    EXPECT_EQ (y[10], c.contributes ? c.gain : 0.0f);
+
+    olv::StaticSignalMatrix fixed (1, 1);
+    fixed.setGains (olv::Matrix<float> (1, 1, c.gain));
+    const std::vector<float> z = olvtest::runBlocks (fixed, { std::vector<float> (64, 1.0f) })[0];
+    EXPECT_EQ (z[10], c.contributes ? c.gain : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (SignalMatrix, SignalMatrixThreshold,
+    ::testing::Values (ThresholdCase { "atThreshold", 0.0001f, false },
+                       ThresholdCase { "negativeAtThreshold", -0.0001f, false },
+                       ThresholdCase { "twiceThreshold", 0.0002f, true },
+                       ThresholdCase { "negativeTwice", -0.0002f, true }),
+    [] (const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string (info.param.name); });
+
+TEST (SignalMatrix, NearlyEqualSegmentEndsGiveAConstantGain)
+{
+    olv::SignalMatrix m (1, 1);
+    m.setGain (0, 0, 0.5f, true);
+    m.setGain (0, 0, 0.5000005f, false); // |b - a| <= 1e-6 once in force
+    const std::vector<float> y = run (m, 1323 * 3, { 512 });
+    for (std::size_t i = 1323; i < y.size(); ++i)
+        ASSERT_EQ (y[i], 0.5000005f) << i;
+}
+
+TEST (SignalMatrix, ShortRampTimesDisableSmoothing)
+{
+    for (float ms : { 0.0f, -3.0f, 0.02f })
+    {
+        olv::SignalMatrix m (1, 2);
+        m.setRampTime (ms);
+        EXPECT_EQ (m.getRampLength(), 0) << ms;
+        m.setGain (0, 1, 0.75f, false);
+        float a[4], b[4];
+        float in[4] = { 1, 1, 1, 1 };
+        float* outs[] = { a, b };
+        float* ins[] = { in };
+        m.process (outs, ins, 4);
+        EXPECT_EQ (b[0], 0.75f) << ms;
+        EXPECT_EQ (a[0], 0.0f);
+    }
+}
+
+TEST (SignalMatrix, SetSizeKeepsOrResets)
+{
+    olv::SignalMatrix m (2, 3);
+    m.setRampTime (5.0f);
+    m.setGain (1, 2, 0.5f, true);
+    m.setSize (2, 3);
+    EXPECT_EQ (m.getTargetGains()[1 * 3 + 2], 0.5f);
+    EXPECT_EQ (m.getRampTime(), 5.0f);
+    m.setSize (3, 2);
+    EXPECT_EQ (m.getNumInputs(), 3u);
+    EXPECT_EQ (m.getNumOutputs(), 2u);
+    EXPECT_EQ (m.getTargetGains().size(), 6u);
+    for (float g : m.getTargetGains())
+        EXPECT_EQ (g, 0.0f);
+    EXPECT_EQ (m.getRampTime(), 30.0f);
+    EXPECT_EQ (m.getRampLength(), 1323);
+}
+
+TEST (SignalMatrix, InputMajorMixSkipsUnconnectedInlets)
+{
+    olv::SignalMatrix m (3, 2);
+    const float row0[] = { 1.0f, 2.0f }, row1[] = { 10.0f, 20.0f }, row2[] = { 100.0f, 200.0f };
+    m.setInputGains (0, row0, true);
+    m.setInputGains (1, row1, true);
+    m.setInputGains (2, row2, true);
+    olvtest::RunOptions options;
+    options.connections = { 1, 1, 0, 1, 1 }; // inlet 2 off
+    const std::vector<float> one (64, 1.0f);
+    const olvtest::Channels y = olvtest::runBlocks (m, { one, one, one }, options);
+    EXPECT_EQ (y[0][5], 11.0f);
+    EXPECT_EQ (y[1][5], 22.0f);
+}
+
+TEST (SignalMatrix, StaticMatrixTakesRowsAsInputs)
+{
+    olv::StaticSignalMatrix m (2, 3);
+    olv::Matrix<float> g (2, 3);
+    for (unsigned i = 0; i < 2; ++i)
+        for (unsigned o = 0; o < 3; ++o)
+            g (i, o) = static_cast<float> (1 + i * 3 + o);
+    m.setGains (g);
+    const olvtest::Channels y = olvtest::runBlocks (m, { std::vector<float> (8, 1.0f), std::vector<float> (8, 2.0f) });
+    // output o = 1 x g(0, o) + 2 x g(1, o)
+    EXPECT_EQ (y[0][3], 1.0f + 2 * 4.0f);
+    EXPECT_EQ (y[1][3], 2.0f + 2 * 5.0f);
+    EXPECT_EQ (y[2][3], 3.0f + 2 * 6.0f);
+}
+
+TEST (SignalMatrix, BlockLength)
+{
+    const olvtest::ProcessorFactory factory = [] {
+        auto m = std::make_unique<olv::SignalMatrix> (2, 2);
+        m->setSampleRateAndBufferSize (48000.0f, 256, true);
+        m->setGain (0, 1, 0.7f, false);
+        m->setGain (1, 0, -0.4f, false);
+        return std::unique_ptr<olv::AudioProcessorBase> (std::move (m));
+    };
+    olvtest::RunOptions options;
+    options.blockLengths = { 700, 33 };
+    EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize (factory, { olvtest::noise (5000, 1), olvtest::noise (5000, 2) },
+                                                         options));
+}
+
+} // namespace
