@@ -105,15 +105,16 @@ enum class Op : uint8_t
     group      // "{...}": branches to each alternative
 };
 
+// Plain records (value-initialised by SmallBuffer for the entries in use).
 struct Instruction
 {
-    Op op = Op::nop;
-    unsigned char ch = 0;
-    bool negated = false;
-    bool lastToken = false;     // star: it ends the pattern
-    int32_t next = 0;           // the instruction after this one
-    int32_t aux = 0;            // set: index of its bits; group: first branch index
-    int32_t count = 0;          // group: number of branches
+    Op op;
+    unsigned char ch;
+    bool negated;
+    bool lastToken;     // star: it ends the pattern
+    int32_t next;       // the instruction after this one
+    int32_t aux;        // set: index of its bits; group: first branch index
+    int32_t count;      // group: number of branches
 };
 
 /** Storage that lives on the stack for short patterns and on the heap for
@@ -141,14 +142,14 @@ public:
     T& operator[] (size_t i) noexcept { return data[i]; }
 
 private:
-    std::array<T, StackSize> stack {};
+    std::array<T, StackSize> stack;     // only the first `size` entries are set
     std::unique_ptr<T[]> heap;
     T* data = nullptr;
 };
 
 struct CharSet
 {
-    std::array<uint64_t, 4> bits {};
+    std::array<uint64_t, 4> bits;
 
     void add (unsigned char c) noexcept          { bits[c >> 6] |= (uint64_t (1) << (c & 63)); }
     bool contains (unsigned char c) const noexcept { return (bits[c >> 6] >> (c & 63)) & 1; }
@@ -188,7 +189,7 @@ int compile (std::string_view p, SmallBuffer<Instruction, kStackInstructions>& p
 
         if (c == '[')
         {
-            CharSet members;
+            CharSet members {};
             bool negated = false, empty = true, closed = false;
             unsigned char last = 0;
             ++i;

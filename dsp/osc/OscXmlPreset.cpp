@@ -19,8 +19,10 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace olv
 {
@@ -40,12 +42,66 @@ bool startsWith (const String& text, size_t at, const char* prefix)
     return text.compare (at, std::char_traits<char>::length (prefix), prefix) == 0;
 }
 
-/** Checks what the XML parser must not see: a document type declaration (it
-    would make the parser expand entities and read other files), unterminated
-    markup, and nesting deeper than kMaxXmlDepth. */
+/** True for well-formed UTF-8 without zero bytes (the XML parser walks
+    malformed sequences past the end of its text). */
+bool isValidUtf8 (const String& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+
+    while (i < n)
+    {
+        const unsigned c = p[i];
+
+        if (c == 0)
+            return false;
+
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra;
+        unsigned low = 0x80, high = 0xbf;   // range of the first continuation byte
+
+        if (c >= 0xc2 && c <= 0xdf)       extra = 1;
+        else if (c == 0xe0)               { extra = 2; low = 0xa0; }
+        else if (c == 0xed)               { extra = 2; high = 0x9f; }
+        else if (c >= 0xe1 && c <= 0xef)  extra = 2;
+        else if (c == 0xf0)               { extra = 3; low = 0x90; }
+        else if (c == 0xf4)               { extra = 3; high = 0x8f; }
+        else if (c >= 0xf1 && c <= 0xf3)  extra = 3;
+        else                              return false;
+
+        if (i + extra >= n)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned b = p[i + k];
+
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xbf))
+                return false;
+        }
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+/** Checks what the XML parser must not see or would let pass: a document
+    type declaration (it would make the parser expand entities and read other
+    files), unterminated markup, closing tags that do not match their opening
+    tags, processing instructions after the prolog (the parser loops forever
+    on one followed by text inside an element), and nesting deeper than
+    kMaxXmlDepth. */
 bool isAcceptableXmlText (const String& text)
 {
-    int depth = 0;
+    std::vector<String> open;
+    bool seenRoot = false;
     size_t i = 0;
 
     auto skipPast = [&] (const char* end, size_t from) -> bool
@@ -57,6 +113,16 @@ bool isAcceptableXmlText (const String& text)
 
         i = at + std::char_traits<char>::length (end);
         return true;
+    };
+
+    auto nameAt = [&] (size_t from)
+    {
+        size_t end = from;
+
+        while (end < text.size() && std::strchr (" \t\r\n/>", text[end]) == nullptr)
+            ++end;
+
+        return text.substr (from, end - from);
     };
 
     while (i < text.size())
@@ -83,12 +149,15 @@ bool isAcceptableXmlText (const String& text)
         }
         else if (startsWith (text, i, "<?"))
         {
-            if (! skipPast ("?>", i + 2))
+            if (seenRoot || ! skipPast ("?>", i + 2))
                 return false;
         }
         else if (startsWith (text, i, "</"))
         {
-            --depth;
+            if (open.empty() || nameAt (i + 2) != open.back())
+                return false;
+
+            open.pop_back();
 
             if (! skipPast (">", i + 2))
                 return false;
@@ -117,14 +186,21 @@ bool isAcceptableXmlText (const String& text)
             if (k >= text.size())
                 return false;
 
-            if (text[k - 1] != '/' && ++depth > kMaxXmlDepth)
-                return false;
+            seenRoot = true;
+
+            if (text[k - 1] != '/')
+            {
+                if (open.size() >= (size_t) kMaxXmlDepth)
+                    return false;
+
+                open.push_back (nameAt (i + 1));
+            }
 
             i = k + 1;
         }
     }
 
-    return true;
+    return open.empty();
 }
 
 /** The child of parent named name with the "index" attribute index, or null. */
@@ -291,7 +367,7 @@ bool OscInterface::writeXmlPreset (const String& path) const
 
 OSCBundle OscInterface::readXmlPresetFromText (const String& text, const String& pathForErrors)
 {
-    if (! isAcceptableXmlText (text))
+    if (! isValidUtf8 (text) || ! isAcceptableXmlText (text))
         throw exceptions::UnsupportedFile (pathForErrors, OLV_LOCATION);
 
     juce::XmlDocument document (toJuce (text));
