@@ -92,17 +92,30 @@ bool isValidUtf8 (const String& text)
     return true;
 }
 
-/** Checks what the XML parser must not see or would let pass: a document
-    type declaration (it would make the parser expand entities and read other
-    files), unterminated markup, closing tags that do not match their opening
-    tags, processing instructions after the prolog (the parser loops forever
-    on one followed by text inside an element), and nesting deeper than
-    kMaxXmlDepth. */
+bool isNameCharacter (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/** Checks the markup before the XML parser sees it, which is lenient in ways
+    that hurt: it expands entities of a document type declaration and reads
+    the files it names, accepts closing tags that do not match, and loops
+    forever or reads out of step on some malformed tags. Accepted here are
+    only: comments, CDATA sections, processing instructions before the root,
+    and tags of ASCII names with name="value" attributes (no '<' inside a
+    value), properly nested, at most kMaxXmlDepth deep. */
 bool isAcceptableXmlText (const String& text)
 {
     std::vector<String> open;
     bool seenRoot = false;
     size_t i = 0;
+    const size_t n = text.size();
 
     auto skipPast = [&] (const char* end, size_t from) -> bool
     {
@@ -115,17 +128,23 @@ bool isAcceptableXmlText (const String& text)
         return true;
     };
 
-    auto nameAt = [&] (size_t from)
+    auto readName = [&] (size_t& k) -> String
     {
-        size_t end = from;
+        const size_t from = k;
 
-        while (end < text.size() && std::strchr (" \t\r\n/>", text[end]) == nullptr)
-            ++end;
+        while (k < n && isNameCharacter (text[k]))
+            ++k;
 
-        return text.substr (from, end - from);
+        return text.substr (from, k - from);
     };
 
-    while (i < text.size())
+    auto skipSpaces = [&] (size_t& k)
+    {
+        while (k < n && isSpace (text[k]))
+            ++k;
+    };
+
+    while (i < n)
     {
         if (text[i] != '<')
         {
@@ -140,7 +159,7 @@ bool isAcceptableXmlText (const String& text)
         }
         else if (startsWith (text, i, "<![CDATA["))
         {
-            if (! skipPast ("]]>", i + 9))
+            if (open.empty() || ! skipPast ("]]>", i + 9))
                 return false;
         }
         else if (startsWith (text, i, "<!"))
@@ -154,53 +173,85 @@ bool isAcceptableXmlText (const String& text)
         }
         else if (startsWith (text, i, "</"))
         {
-            if (open.empty() || nameAt (i + 2) != open.back())
+            size_t k = i + 2;
+            const auto name = readName (k);
+            skipSpaces (k);
+
+            if (open.empty() || name != open.back() || k >= n || text[k] != '>')
                 return false;
 
             open.pop_back();
-
-            if (! skipPast (">", i + 2))
-                return false;
+            i = k + 1;
         }
         else
         {
-            // An opening tag: find its end outside quoted attribute values.
             size_t k = i + 1;
-            char quote = 0;
+            const auto name = readName (k);
 
-            for (; k < text.size(); ++k)
-            {
-                const char c = text[k];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
-
-            if (k >= text.size())
-                return false;
+            if (name.empty() || (seenRoot && open.empty()))
+                return false;   // no name, or a second root
 
             seenRoot = true;
+            bool closed = false, selfClosing = false;
 
-            if (text[k - 1] != '/')
+            while (! closed)
+            {
+                skipSpaces (k);
+
+                if (k >= n)
+                    return false;
+
+                if (text[k] == '>')
+                {
+                    closed = true;
+                }
+                else if (text[k] == '/' && k + 1 < n && text[k + 1] == '>')
+                {
+                    closed = selfClosing = true;
+                    ++k;
+                }
+                else
+                {
+                    if (readName (k).empty())
+                        return false;
+
+                    skipSpaces (k);
+
+                    if (k >= n || text[k] != '=')
+                        return false;
+
+                    ++k;
+                    skipSpaces (k);
+
+                    if (k >= n || (text[k] != '"' && text[k] != '\''))
+                        return false;
+
+                    const char quote = text[k];
+                    const auto end = text.find (quote, k + 1);
+
+                    if (end == String::npos || text.find ('<', k + 1) < end)
+                        return false;
+
+                    k = end + 1;
+
+                    if (k < n && ! isSpace (text[k]) && text[k] != '>' && text[k] != '/')
+                        return false;
+                }
+            }
+
+            if (! selfClosing)
             {
                 if (open.size() >= (size_t) kMaxXmlDepth)
                     return false;
 
-                open.push_back (nameAt (i + 1));
+                open.push_back (name);
             }
 
             i = k + 1;
         }
     }
 
-    return open.empty();
+    return seenRoot && open.empty();
 }
 
 /** The child of parent named name with the "index" attribute index, or null. */
