@@ -1,0 +1,141 @@
+#pragma once
+
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/dsp/filters/BiquadIPP.h"
+#include "dsp/dsp/filters/CascadeIPP.h"
+#include "dsp/dsp/filters/CoefficientHandOver.h"
+#include "dsp/dsp/filters/Crossfade.h"
+#include "dsp/dsp/filters/Fir.h"
+#include "dsp/dsp/filters/FirstOrder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace olv
+{
+/** Two filters of one kind, of which the active one produces the output while
+    the idle one receives new coefficients; after a preparation block in which
+    the idle filter runs silently on the same input, the output crossfades to
+    it over `crossfadeTime` ms with the crossfade law `type`.
+
+    States: 0 A active, 1 B active, 2 preparing A -> B, 3 fading A -> B,
+    4 preparing B -> A, 5 fading B -> A. A change given without the immediate
+    flag is taken at the start of the next block (during a fade it stays
+    pending until the fade has ended); an immediate change, or any change with
+    `crossfadeTime` <= 0, switches to the newly loaded filter at once.
+
+    Threads: the gradual setters may run on any thread while the audio thread
+    processes; they publish complete lists without a lock (newest wins).
+    Immediate loads and the count changes take the engine lock.
+    `processChannel` runs on the audio thread and never allocates; blocks
+    longer than the scratch buffers are processed in pieces. */
+template <typename T>
+class FadedFilters : public AudioProcessorWithOscInAudioInterrupt
+{
+public:
+    /** The law (null: linear), a pending list of `pendingLength` zeros and the
+        two filters built from `args`. Allocates. */
+    template <typename... Args>
+    FadedFilters (const Crossfade::Type* crossfadeType, size_t pendingLength, Args&&... args);
+
+    ~FadedFilters() override = default;
+
+    // ===== any thread ========================================================
+
+    /** Publishes as many floats as the pending list holds, in T's coefficient
+        order; with `immediate` the change is loaded at once (engine lock).
+        Throws olv::Exception "invalid filter parameter" for a value that is
+        not finite, changing nothing. */
+    void setCoefficients (const float* coefficients, bool immediate);
+
+    /** The fade length in ms; owners write it at any time. */
+    std::atomic<float> crossfadeTime { 5.0f };
+
+    /** The crossfade law. Thread: main, between blocks. */
+    Crossfade::Type type = Crossfade::linear;
+
+    // ===== audio thread ======================================================
+
+    /** One block of one channel: takes pending coefficients, then the steady
+        filter, the preparation or the fade; with `accumulate` the result is
+        added to output. output may be input. */
+    void processChannel (float* output, const float* input, unsigned n, bool accumulate) noexcept;
+
+    /** Takes pending coefficients and advances the state machine. */
+    void updateCrossfade() noexcept;
+
+    /** Channel 0 through processChannel when inlet 0 is active, otherwise the
+        connected outputs are zeroed and the crossfade does not advance. */
+    void process (float** outputs, float** inputs, unsigned n) override;
+
+    // ===== main thread =======================================================
+
+    /** The rate (clamped to 8000..384000 Hz) for both filters. */
+    void sampleRateChanged (float rate) override;
+
+    /** Scratch buffers of `size` samples (at least 1) and both filters' block size. Allocates. */
+    void bufferSizeChanged (unsigned size) override;
+
+    /** Both filters' histories; the crossfade state is kept. */
+    void clearState() override;
+
+    // ===== queries ===========================================================
+
+    /** The crossfade state 0..5 (see the class comment). */
+    uint32_t getCrossfadeState() const noexcept { return state; }
+    /** Samples left in the current fade. */
+    int32_t getCounter() const noexcept { return counter; }
+    /** True when a change is published and not yet loaded. */
+    bool hasPendingChange() const noexcept { bool immediate; return handOver.peek (immediate); }
+    /** The number of floats a change carries. */
+    size_t getPendingLength() const noexcept { return handOver.getLength(); }
+    /** The fade length in samples for the current time and rate (at least 1). */
+    int32_t getFadeLengthSamples() const noexcept;
+    const T& getFilterA() const noexcept { return filterA; }
+    const T& getFilterB() const noexcept { return filterB; }
+    /** The filter that is, or is becoming, active (A in states 0, 4, 5). */
+    const T& getActiveOrIncomingFilter() const noexcept { return (state == 0 || state == 4 || state == 5) ? filterA : filterB; }
+
+protected:
+    /** Resizes the pending list (zeros, nothing pending). Engine lock held; allocates. */
+    void setPendingLength (size_t n) { handOver.setLength (n); }
+
+    /** Throws "invalid filter parameter" unless every value is finite. */
+    static void checkFinite (const float* values, size_t n, const char* name);
+
+    float gainA = 1.0f;
+    float gainB = 0.0f;
+    float stepA = 0.0f;
+    float stepB = 0.0f;
+    int32_t counter = 0;
+    uint32_t state = 0;
+    Vector<float> scratchA;
+    Vector<float> scratchB;
+    T filterA;
+    T filterB;
+
+private:
+    void loadFilter (T& target, const T& other, int slot) noexcept;
+    void startGradualLoad (int slot) noexcept;
+    void loadImmediately (int slot) noexcept;
+    void beginFade() noexcept;
+    void processPiece (float* output, const float* input, unsigned n, bool accumulate) noexcept;
+    void runSingle (T& filter, Vector<float>& scratch, float* output, const float* input, unsigned n,
+                    bool accumulate) noexcept;
+    void processCrossfade (float* output, const float* input, unsigned m, bool accumulate) noexcept;
+
+    CoefficientHandOver handOver;
+};
+
+/** Throws olv::Exception "invalid filter parameter (name = value)". */
+[[noreturn]] void throwInvalidFilterParameter (const std::string& name, double value);
+
+extern template class FadedFilters<BiquadIPP>;
+extern template class FadedFilters<CascadeIPP>;
+extern template class FadedFilters<Fir>;
+extern template class FadedFilters<FirstOrder>;
+
+} // namespace olv
+
+#include "dsp/dsp/filters/FadedFiltersImpl.h"

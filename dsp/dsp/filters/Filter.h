@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+
+namespace olv
+{
+/** A processor with one input and one output that filters one channel with a
+    set of coefficients and can take over the running state of another filter
+    of its kind. Thread: `process` on the audio thread (never allocates);
+    loading coefficients on the thread that runs the filter, or between
+    blocks. */
+class Filter : public AudioProcessorWithOscInAudioInterrupt
+{
+public:
+    /** One input, one output. */
+    Filter() : AudioProcessorWithOscInAudioInterrupt (1, 1) {}
+
+    /** The block entry: channel 0 through `process (float*, const float*, n)`
+        when inlet 0 and outlet 0 are both connected, otherwise every
+        connected output is zeroed. Thread: audio. */
+    void process (float** outputs, float** inputs, unsigned n) override;
+
+    /** Filters n samples of one channel; output may be input. Thread: audio. */
+    virtual void process (float* output, const float* input, unsigned n) noexcept = 0;
+
+    /** Loads `getNumCoefficients()` floats in the filter's own order. */
+    virtual void setCoefficients (const float* coefficients) noexcept = 0;
+
+    /** Takes over the running state of a filter of the same kind (the IIR
+        filters clear their own state instead). */
+    virtual void copyStateFrom (const Filter& other) noexcept = 0;
+
+    /** The number of floats `setCoefficients` reads. */
+    virtual unsigned getNumCoefficients() const noexcept = 0;
+};
+
+namespace filterkernels
+{
+/** Runs a cascade of normalised sections (six taps each, b0 b1 b2 a0 a1 a2,
+    a0 = 1) over n samples in direct form II transposed, single precision, two
+    states per section; output may be input. */
+void runCascade (float* output, const float* input, unsigned n, const float* taps, float* state,
+                 unsigned numSections) noexcept;
+} // namespace filterkernels
+
+} // namespace olv
