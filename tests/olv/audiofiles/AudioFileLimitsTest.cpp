@@ -200,3 +200,72 @@ TEST (AudioFileLimits, InputShorterThanWhenOpenedFailsTheRead)
     EXPECT_EQ (b.getChannel (0)[10], 10.0f / 32768.0f);
     EXPECT_EQ (b.getChannel (0)[99], 0.0f);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OLV_AUDIOFILES_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OLV_AUDIOFILES_SANITIZED 1
+#endif
+#endif
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+TEST (AudioFileLimits, HeadersThatClaimGigabytesOpenWithinOneMebibyte)
+{
+#ifdef OLV_AUDIOFILES_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    // Chunks and counts claiming up to 4 GiB, in files of a few hundred bytes.
+    std::vector<Bytes> wavs, aiffs;
+    for (const char* id : { "bext", "axml", "chna", "LIST", "junk" })
+    {
+        Bytes chunks = chunkLE ("fmt ", fmtBody (1, 2, 44100, 16));
+        append (chunks, chunkLE (id, Bytes (64, 1), 0xFFFFFFF0));
+        wavs.push_back (riff (chunks));
+    }
+    wavs.push_back (wavWith (fmtBody (1, 1024, 44100, 32), frames16 (1, 4), 0xFFFFFFF0));
+    aiffs.push_back (aiffWith (commBody (1024, 0xFFFFFFFF, 32, 44100), ssndBody (frames16 (1, 4)), 0xFFFFFFF0));
+    Bytes markBody;
+    be16 (markBody, 65535);
+    Bytes chunks = chunkBE ("COMM", commBody (1, 4, 16, 44100));
+    append (chunks, chunkBE ("MARK", markBody, 0xFFFFFFF0));
+    aiffs.push_back (form (chunks));
+    // Warm up the allocator and the paths once, unlimited.
+    for (const auto& w : wavs)
+        readerFor<olv::WavFileReader> (w, "x");
+
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        std::ifstream statm ("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t limit = rlim_t (pages) * rlim_t (sysconf (_SC_PAGESIZE)) + (1u << 20);
+        const rlimit r { limit, limit };
+        if (setrlimit (RLIMIT_AS, &r) != 0)
+            _exit (3);
+        try
+        {
+            for (const auto& w : wavs)
+                readerFor<olv::WavFileReader> (w, "x");
+            for (const auto& a : aiffs)
+                readerFor<olv::AiffFileReader> (a, "x");
+        }
+        catch (...)
+        {
+            _exit (1);
+        }
+        _exit (0);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+#endif
+}
