@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <cmath>
 #include <complex>
 
@@ -234,10 +235,13 @@ TEST (Shelf, ClipDefaultsAndText)
     HLShelfParameters::setDefault (p);
     EXPECT_EQ (p, HLShelfParameters (0, 0, 0, 0, 250, 4000));
     EXPECT_EQ (p, HLShelfParameters());
-    const char* previous = std::setlocale (LC_NUMERIC, "de_DE.UTF-8");
+    // The text does not follow a comma-decimal process locale.
+    std::setlocale (LC_ALL, "de_DE.UTF-8");
+    const std::locale previous = std::locale::global (std::locale ("de_DE.UTF-8"));
     EXPECT_EQ (HLShelfParameters::getDefaultText (" "), "0 0 0 0 250 4000");
     EXPECT_EQ (HLShelfParameters::getDefaultText (", "), "0, 0, 0, 0, 250, 4000");
-    std::setlocale (LC_NUMERIC, previous ? "C" : "C");
+    std::locale::global (previous);
+    std::setlocale (LC_ALL, "C");
 }
 
 TEST (Shelf, OscMessages)
