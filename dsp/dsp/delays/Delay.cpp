@@ -108,7 +108,7 @@ inline float readOne (Delay::InterpolationMode mode, const float* p, float f, fl
 } // namespace
 
 Delay::Delay (float maximumDelayMs_, InterpolationMode mode)
-    : AudioProcessorWithAutoMute (1, 1),
+    : AudioProcessorWithOscInAudioInterrupt (1, 1),
       maximumDelayMs (maximumDelayMs_),
       interpolationMode (mode),
       buffer (8, 0.0f)
@@ -455,12 +455,23 @@ bool Delay::processDelayOscMessage (const OSCMessage& message)
     return false;
 }
 
-void Delay::addDelayState (OSCBundle& state) const
+bool Delay::processOscMessage (const OSCMessage& message, int& origin)
 {
+    if (processBaseOscMessage (message, origin))
+        return true;
+    return processDelayOscMessage (message);
+}
+
+OSCBundle Delay::getState() const
+{
+    OSCBundle state;
+    state.setTimeTag (1);
+    state.addBundle (getDspState());
     state.addMessage (OscPatternAddress ("/delay"), getDelayMs());
     state.addMessage (OscPatternAddress ("/length"), maximumDelayMs);
     state.addMessage (OscPatternAddress ("/interpolation/mode"), getInterpolationModeName());
     state.addMessage (OscPatternAddress ("/interpolation/time"), interpolationTime);
+    return state;
 }
 
 } // namespace olv

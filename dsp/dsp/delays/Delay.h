@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/containers/Vector.h"
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/math/Ramp.h"
 #include "dsp/osc/OscBundle.h"
 #include "dsp/osc/OscMessage.h"
@@ -41,7 +41,7 @@ class MultiTapOutEconomy;
     own engine first. Glides within the maximum are plain stores and never
     allocate. The read and write routines run on the audio thread and never
     allocate. */
-class Delay : public AudioProcessorWithAutoMute
+class Delay : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** How fractional delays are read. */
@@ -174,18 +174,21 @@ public:
 
     // ===== OSC ===============================================================
 
-    /** The line's own addresses: "/interpolation/mode" (s),
-        "/interpolation/time" (n), "/delay" (n, ms; negative: handled, no
-        change), "/length" (n, ms). Values above 40 000 ms or not finite are
-        not handled. */
-    bool processDelayOscMessage (const OSCMessage& message);
+    /** The generic and `/dsp` addresses, then the line's own:
+        "/interpolation/mode" (s), "/interpolation/time" (n), "/delay" (n, ms;
+        a negative value is handled and changes nothing), "/length" (n, ms).
+        Values above 40 000 ms or not finite are not handled. */
+    bool processOscMessage (const OSCMessage& message, int& origin) override;
 
-    /** "/delay", "/length", "/interpolation/mode", "/interpolation/time". */
-    void addDelayState (OSCBundle& state) const;
+    /** The `/dsp` state bundle, then "/delay", "/length",
+        "/interpolation/mode" and "/interpolation/time"; time tag 1. */
+    OSCBundle getState() const override;
 
 private:
     friend class TapOutEconomy;
     friend class MultiTapOutEconomy;
+
+    bool processDelayOscMessage (const OSCMessage& message);
 
     /** Sizes the ring for ms without the request limit, and clears it. */
     void resizeRing (float ms);

@@ -3,7 +3,7 @@
 namespace olv
 {
 DelayEconomy::DelayEconomy()
-    : AudioProcessorWithAutoMute (1, 1), line (200.0f, Delay::linear)
+    : AudioProcessorWithOscInAudioInterrupt (1, 1), line (200.0f, Delay::linear)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/dsp/delays/Delay.h"
 
 namespace olv
@@ -16,7 +16,7 @@ namespace olv
     changes the rate, block size, mode or economy switch restores the
     configured mode. The line (200 ms, "linear" at first) carries the active
     mode. */
-class DelayEconomy : public AudioProcessorWithAutoMute
+class DelayEconomy : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** Mode "linear", economy on, a 200 ms line. */

@@ -14,7 +14,7 @@ constexpr unsigned maximumPieceSamples = 8192;
 }
 
 MultiTapOutEconomy::MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs)
-    : AudioProcessorWithAutoMute (1, numTaps), line (maximumDelayMs, Delay::linear)
+    : AudioProcessorWithOscInAudioInterrupt (1, numTaps), line (maximumDelayMs, Delay::linear)
 {
     taps.reserve (numTaps);
     for (unsigned t = 0; t < numTaps; ++t)

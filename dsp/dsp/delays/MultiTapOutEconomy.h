@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/containers/Vector.h"
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/dsp/delays/Delay.h"
 #include "dsp/dsp/delays/TapOutEconomy.h"
 
@@ -18,7 +18,7 @@ namespace olv
     hooks change structure under this object's engine lock; an owner that
     drives this object itself locks its own engine first. Glides within the
     maximum never allocate. */
-class MultiTapOutEconomy : public AudioProcessorWithAutoMute
+class MultiTapOutEconomy : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** numTaps taps ("nearest", delay 0, economy on) on a "linear" line of

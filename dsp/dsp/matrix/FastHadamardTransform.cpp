@@ -97,12 +97,20 @@ void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequ
                 {
                     float* a = channels[base + k];
                     float* b = channels[base + k + half];
-                    for (unsigned s = 0; s < n; ++s)
-                    {
-                        const float x = a[s], y = b[s];
-                        a[s] = flipped ? x - y : x + y;
-                        b[s] = flipped ? x + y : x - y;
-                    }
+                    if (flipped)
+                        for (unsigned s = 0; s < n; ++s)
+                        {
+                            const float x = a[s], y = b[s];
+                            a[s] = x - y;
+                            b[s] = x + y;
+                        }
+                    else
+                        for (unsigned s = 0; s < n; ++s)
+                        {
+                            const float x = a[s], y = b[s];
+                            a[s] = x + y;
+                            b[s] = x - y;
+                        }
                 }
             }
         stride /= 2;

@@ -14,7 +14,7 @@ constexpr float steadyDifference = 0.000001f;
 } // namespace
 
 SignalMatrix::SignalMatrix (unsigned numIn, unsigned numOut)
-    : AudioProcessorWithAutoMute (numIn, numOut),
+    : AudioProcessorWithOscInAudioInterrupt (numIn, numOut),
       startGains (static_cast<std::size_t> (numIn) * numOut, 0.0f),
       endGains (static_cast<std::size_t> (numIn) * numOut, 0.0f),
       targetGains (static_cast<std::size_t> (numIn) * numOut, 0.0f)

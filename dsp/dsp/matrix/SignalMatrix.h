@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/containers/Vector.h"
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 
 #include <cstdint>
 
@@ -26,7 +26,7 @@ namespace olv
     Threads. Gain setters are plain stores from the main thread; `setSize`
     reallocates under the engine lock; `process` runs on the audio thread and
     never allocates. */
-class SignalMatrix : public AudioProcessorWithAutoMute
+class SignalMatrix : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** All gains 0, ramp time 30 ms. Allocates. */

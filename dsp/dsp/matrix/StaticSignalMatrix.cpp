@@ -7,7 +7,7 @@
 namespace olv
 {
 StaticSignalMatrix::StaticSignalMatrix (unsigned numIn, unsigned numOut)
-    : AudioProcessorWithAutoMute (numIn, numOut),
+    : AudioProcessorWithOscInAudioInterrupt (numIn, numOut),
       gains (static_cast<std::size_t> (numIn) * numOut, 0.0f)
 {
 }

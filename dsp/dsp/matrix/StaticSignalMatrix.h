@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/containers/Vector.h"
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/math/Matrix.h"
 
 namespace olv
@@ -11,7 +11,7 @@ namespace olv
     unconnected output or a gain of 0.0001 or less in magnitude are skipped.
     Thread: `setGains` on the main thread; `process` on the audio thread,
     never allocating. */
-class StaticSignalMatrix : public AudioProcessorWithAutoMute
+class StaticSignalMatrix : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** All gains 0. Allocates. */

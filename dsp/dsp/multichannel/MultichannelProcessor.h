@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/containers/Vector.h"
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/math/VectorOps.h"
 
 #include <algorithm>
@@ -36,12 +36,12 @@ struct MultichannelChild
     Threads. `setNumChannels` reallocates under the engine lock; `process`
     runs on the audio thread and never allocates. */
 template <typename T>
-class MultichannelProcessor : public AudioProcessorWithAutoMute
+class MultichannelProcessor : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** numChannels inputs and outputs, then setNumChannels (numChannels). */
     explicit MultichannelProcessor (unsigned numChannels)
-        : AudioProcessorWithAutoMute (numChannels, numChannels)
+        : AudioProcessorWithOscInAudioInterrupt (numChannels, numChannels)
     {
         setNumChannels (numChannels);
     }

@@ -8,7 +8,7 @@
 namespace olv
 {
 RampSignal::RampSignal()
-    : AudioProcessorWithAutoMute (1, 1)
+    : AudioProcessorWithOscInAudioInterrupt (1, 1)
 {
     gain.setSampleRate (sampleRate);
     gain.setTarget (1.0f, true);

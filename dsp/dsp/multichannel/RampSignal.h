@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/dsp/AudioProcessorWithAutoMute.h"
+#include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/math/Ramp.h"
 
 namespace olv
@@ -14,7 +14,7 @@ namespace olv
     with the ramp's default time of 30 ms; clearing leaves the gain as it is.
     Thread: setters on the main thread; processing on the audio thread, never
     allocating. */
-class RampSignal : public AudioProcessorWithAutoMute
+class RampSignal : public AudioProcessorWithOscInAudioInterrupt
 {
 public:
     /** Gain 1, ramp time 30 ms. */

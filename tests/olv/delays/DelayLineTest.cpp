@@ -164,7 +164,8 @@ TEST_P (DelayOsc, AddressesTheirArgumentsAndLimits)
     line.setDelay (5.0f, true);
     const float maximum = line.getMaximumDelay();
     olv::OSCMessage message = olv::OSCMessage::fromText (c.text);
-    EXPECT_EQ (line.processDelayOscMessage (message), c.handled);
+    int origin = 0;
+    EXPECT_EQ (line.processOscMessage (message, origin), c.handled);
     EXPECT_NEAR (line.getDelayMs(), c.delayMs, 1e-3);
     EXPECT_NEAR (line.getMaximumDelay(), c.maximumMs < 0 ? maximum : c.maximumMs, 1e-3);
     EXPECT_EQ (line.getInterpolationModeName(), c.mode);
@@ -197,17 +198,32 @@ TEST (DelayLine, StateRecreatesTheSettings)
     source.setMaximumDelay (900.0f);
     source.setInterpolationMode (Delay::bspline3);
     source.setInterpolationTime (7.5f);
-    olv::OSCBundle state;
-    source.addDelayState (state);
+    source.setSampleRateAndBufferSize (44100.0f, 256, false);
+    const olv::OSCBundle state = source.getState();
+    const auto& elements = state.getElements();
+    ASSERT_EQ (elements.size(), 5u);
+    EXPECT_TRUE (elements[0].isBundle()); // the /dsp state first
+    EXPECT_EQ (elements[1].getMessage().getAddressText(), "/delay");
 
     Delay target (100.0f, Delay::nearest);
-    for (const auto& element : state.getElements())
+    for (const auto& element : elements)
         if (element.isMessage())
-            EXPECT_TRUE (target.processDelayOscMessage (element.getMessage())) << element.getMessage().toText();
+        {
+            int origin = 0;
+            EXPECT_TRUE (target.processOscMessage (element.getMessage(), origin)) << element.getMessage().toText();
+        }
     EXPECT_NEAR (target.getDelayMs(), 12.0, 1e-4);
     EXPECT_EQ (target.getMaximumDelay(), 900.0f);
     EXPECT_EQ (target.getInterpolationMode(), Delay::bspline3);
     EXPECT_EQ (target.getInterpolationTime(), 7.5f);
+}
+
+TEST (DelayLine, DspAddressesComeFirst)
+{
+    Delay line (100.0f, Delay::linear);
+    int origin = 0;
+    EXPECT_TRUE (line.processOscMessage (olv::OSCMessage::fromText ("/dsp/bypass 1"), origin));
+    EXPECT_TRUE (line.isBypassed());
 }
 
 TEST (DelayLine, UnconnectedInletZeroesAndStandsStill)
