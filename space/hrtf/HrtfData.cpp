@@ -1,6 +1,7 @@
 #include "space/hrtf/HrtfData.h"
 
 #include "dsp/common/Exception.h"
+#include "dsp/dsp/filters/BiquadCoefficients.h"
 #include "dsp/text/StringHelper.h"
 
 #include <cfloat>
@@ -11,10 +12,10 @@ namespace Vort
 {
 namespace
 {
-// Six values per section (b0 b1 b2 a0 a1 a2): at least 2 and a multiple of 6.
 bool isSixPerSectionCount (uint64_t count) noexcept
 {
-    return count >= 2 && count % 6 == 0;
+    const olv::BiquadCoefficients::Layout layout = olv::BiquadCoefficients::sixPerSection;
+    return count <= 0xffffffffu && olv::BiquadCoefficients::isValidCoefficientCount ((unsigned) count, &layout);
 }
 
 void copyRow (olv::Matrix<float>& destination, unsigned destinationRow, const olv::Matrix<float>& source,

@@ -78,5 +78,13 @@ FilterType filterTypeFromString (const olv::String& text)
 {
     return lookUp (filterTypeNames(), text, BiquadCells);
 }
+
+void toBiquadCoefficients (olv::BiquadCascade& out, const float* values, unsigned count)
+{
+    const olv::Vector<float> list (values, values + count);
+    const olv::BiquadCoefficients::Layout layout = olv::BiquadCoefficients::gainFirst;
+    olv::BiquadCascade built (list, &layout);
+    out = std::move (built);
+}
 } // namespace Hrtfs
 } // namespace Vort

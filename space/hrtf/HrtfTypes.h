@@ -3,6 +3,7 @@
 // The enumerations of an HRTF set and their names.
 
 #include "dsp/common/String.h"
+#include "dsp/dsp/filters/BiquadCascade.h"
 
 #include <cstdint>
 
@@ -49,5 +50,10 @@ olv::String filterTypeToString (FilterType value);
 /** "BiquadCells", "Biquads", "Biquad", "BIQUAD", "FIR", "SH_COEFF",
     "unknown" (case ignored); any other text gives BiquadCells. */
 FilterType filterTypeFromString (const olv::String& text);
+
+/** Builds out from count floats in the gain-first layout: an overall gain,
+    then b1 b2 a1 a2 per section ((count - 1) / 4 sections, b0 = a0 = 1), the
+    gain multiplied into b0, b1 and b2 of the first section. Allocates. */
+void toBiquadCoefficients (olv::BiquadCascade& out, const float* values, unsigned count);
 } // namespace Hrtfs
 } // namespace Vort

@@ -28,6 +28,19 @@ void Pan::setInterpolationTime (float ms)
     checkFinite (ms, "interpolation time");
 }
 
+void Pan::setDelayInterpolationMode (const olv::Delay::InterpolationMode&) {}
+void Pan::setCrossfadeType (const olv::Crossfade::Type&) {}
+
+void Pan::setCrossfadeTypeByName (const olv::String& name)
+{
+    setCrossfadeType (olv::Crossfade::fromString (name));
+}
+
+void Pan::setDelayInterpolationModeByName (const olv::String& name)
+{
+    setDelayInterpolationMode (olv::Delay::interpolationModeFromString (name));
+}
+
 void Pan::setDbapMode (const int32_t&) {}
 
 void Pan::setSourceSpread (unsigned, float percent)

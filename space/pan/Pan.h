@@ -3,6 +3,8 @@
 #include "dsp/ambisonics/Ambisonics.h"
 #include "dsp/containers/Vector.h"
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/dsp/delays/Delay.h"
+#include "dsp/dsp/filters/Crossfade.h"
 #include "dsp/geometry/Point3.h"
 #include "dsp/geometry/Point3Array.h"
 #include "dsp/geometry/Quaternion.h"
@@ -72,6 +74,9 @@ public:
     /** Time over which changes are smoothed, ms. */
     virtual void setInterpolationTime (float ms);
     virtual float getInterpolationTime() const { return 0.0f; }
+    /** Fractional-delay interpolation of the panner's delays. */
+    virtual void setDelayInterpolationMode (const olv::Delay::InterpolationMode& mode);
+    virtual olv::Delay::InterpolationMode getDelayInterpolationMode() const { return olv::Delay::allpass; }
     /** DBAP panners only. */
     virtual void setDbapMode (const int32_t& mode);
     /** Spread of one source, percent 0..100. Throws olv::Exception "spread is
@@ -129,6 +134,9 @@ public:
     /** Crossfade time of filter changes, ms. */
     virtual void setCrossfadeDuration (float ms);
     virtual float getCrossfadeDuration() const { return 0.0f; }
+    /** Shape of filter crossfades. */
+    virtual void setCrossfadeType (const olv::Crossfade::Type& type);
+    virtual olv::Crossfade::Type getCrossfadeType() const { return olv::Crossfade::linear; }
     /** KNN panner only. */
     virtual void setSourceNeighbourCount (unsigned source, unsigned k);
     /** Whether the panner works in the horizontal plane only. */
@@ -173,6 +181,15 @@ public:
     const SubType& getSubType() const noexcept { return subType; }
     olv::String getTypeName() const { return typeToString (type); }
     olv::String getSubTypeName() const { return subTypeToString (subType); }
+    /** Converts the name (linear outside the table) and calls setCrossfadeType. */
+    void setCrossfadeTypeByName (const olv::String& name);
+    /** Converts the name (linear outside the table) and calls setDelayInterpolationMode. */
+    void setDelayInterpolationModeByName (const olv::String& name);
+    olv::String getCrossfadeTypeName() const { return olv::Crossfade::toString (getCrossfadeType()); }
+    olv::String getDelayInterpolationModeName() const
+    {
+        return olv::Delay::interpolationModeToString (getDelayInterpolationMode());
+    }
     olv::String getItdTypeName() const { return InterauralTimeDifference::typeToString (getItdType()); }
     olv::String getItdLatencyModeName() const
     {

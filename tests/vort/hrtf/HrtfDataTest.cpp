@@ -125,6 +125,25 @@ TEST (HrtfData, InfoLinesOfAFilledSetListEveryPair)
     EXPECT_EQ (lines[7], "");
 }
 
+TEST (HrtfData, GainFirstListsBecomeCascades)
+{
+    // g, then b1 b2 a1 a2 per section; b0 = a0 = 1; g scales the first numerator.
+    const float values[] = { 0.5f, 0.1f, 0.2f, -0.3f, 0.4f, -1.0f, 2.0f, 0.25f, -0.125f };
+    olv::BiquadCascade cascade (3);
+    Hrtfs::toBiquadCoefficients (cascade, values, 9);
+    ASSERT_EQ (cascade.getNumSections(), 2u);
+    const double expected[2][6] = { { 0.5, 0.05, 0.1, 1.0, -0.3, 0.4 }, { 1.0, -1.0, 2.0, 1.0, 0.25, -0.125 } };
+    for (unsigned s = 0; s < 2; ++s)
+    {
+        const olv::BiquadCoefficients& c = *cascade[s];
+        const double got[6] = { c.b0, c.b1, c.b2, c.a0, c.a1, c.a2 };
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR (got[k], expected[s][k], 1e-7) << s << " " << k;
+    }
+    Hrtfs::toBiquadCoefficients (cascade, values, 1); // a gain alone: no section
+    EXPECT_EQ (cascade.getNumSections(), 0u);
+}
+
 //==============================================================================
 TEST (HrtfData, SetDataRefusesInconsistentArraysAndKeepsTheSet)
 {

@@ -224,6 +224,19 @@ TEST (Vbap2DPanning, RejectedLayoutsSilenceAndAValidOneRestoresSound)
     }
 }
 
+TEST (Vbap2DPanning, KeepsTheBaseSettingsItDoesNotUse)
+{
+    Vbap2DPanning pan (1, 4);
+    pan.setItdScaling (50.0f);
+    pan.setDelayInterpolationModeByName ("linear");
+    EXPECT_EQ (pan.getDelayInterpolationMode(), olv::Delay::allpass);
+    EXPECT_EQ (pan.getItdScaling(), 100.0f);
+    EXPECT_EQ (pan.getNormalization(), olv::Ambisonics::Normalization::SN3D);
+    EXPECT_EQ (&pan.getHrtfInfos(), &HrtfInfos::getDefault());
+    EXPECT_FALSE (pan.loadHrtf ("kemar"));
+    EXPECT_TRUE (pan.isSetupValid());
+}
+
 TEST (Vbap2DPanning, UnitPowerOverEveryAzimuthOnRandomRings)
 {
     std::mt19937 random (5);

@@ -257,6 +257,33 @@ TEST (PanBase, ItdNamesConvertBothWays)
     EXPECT_FLOAT_EQ (itd.getHeadRadius(), 0.0875f);
 }
 
+TEST (PanBase, ByNameSettersReachTheEnumerationForms)
+{
+    NullPanning null (1, 2);
+    EXPECT_EQ (null.getDelayInterpolationMode(), olv::Delay::allpass);
+    EXPECT_EQ (null.getDelayInterpolationModeName(), "allpass");
+    EXPECT_EQ (null.getCrossfadeType(), olv::Crossfade::linear);
+    EXPECT_EQ (null.getCrossfadeTypeName(), "linear");
+    null.setCrossfadeTypeByName ("cosine"); // accepted and ignored
+    EXPECT_EQ (null.getCrossfadeType(), olv::Crossfade::linear);
+
+    SpyPanner pan (1, 2);
+    struct Case { const char* name; olv::Crossfade::Type crossfade; olv::Delay::InterpolationMode mode; };
+    const Case cases[] = {
+        { "COSINE", olv::Crossfade::cosine, olv::Delay::linear },
+        { "squarecosine", olv::Crossfade::squareCosine, olv::Delay::linear },
+        { "Lagrange3", olv::Crossfade::linear, olv::Delay::lagrange3 },
+        { "nonsense", olv::Crossfade::linear, olv::Delay::linear },
+    };
+    for (const auto& c : cases)
+    {
+        pan.setCrossfadeTypeByName (c.name);
+        pan.setDelayInterpolationModeByName (c.name);
+        EXPECT_EQ (pan.getCrossfadeType(), c.crossfade) << c.name;
+        EXPECT_EQ (pan.getDelayInterpolationMode(), c.mode) << c.name;
+    }
+}
+
 TEST (PanBase, NullPanningSparesUnconnectedOutputs)
 {
     NullPanning pan (2, 3);

@@ -23,6 +23,11 @@ struct SpyPanner : Vort::Pan
     void setListenerOrientation (const olv::Quaternion& q) override { orientation = q; }
     const olv::Quaternion& getListenerOrientation() const override { return orientation; }
 
+    void setCrossfadeType (const olv::Crossfade::Type& t) override { crossfade = t; }
+    olv::Crossfade::Type getCrossfadeType() const override { return crossfade; }
+    void setDelayInterpolationMode (const olv::Delay::InterpolationMode& m) override { delayMode = m; }
+    olv::Delay::InterpolationMode getDelayInterpolationMode() const override { return delayMode; }
+
     void updateSource (unsigned source, const olv::Point3& position, bool immediate) override
     {
         sourceCalls.push_back ({ source, position, immediate });
@@ -40,5 +45,7 @@ struct SpyPanner : Vort::Pan
     olv::Point3Array lastLayout;
     bool rejectLayouts = false;
     olv::Quaternion orientation;
+    olv::Crossfade::Type crossfade = olv::Crossfade::linear;
+    olv::Delay::InterpolationMode delayMode = olv::Delay::allpass;
 };
 } // namespace pantest
