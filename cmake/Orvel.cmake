@@ -34,15 +34,31 @@ function(orvel_add_gtest name)
       ORVEL_SOURCE_DIR="${ORVEL_ROOT}"
       ORVEL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
       ORVEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  set(props LABELS "${A_LABELS}")
+  # Only the first label survives the discovery's property list; a file
+  # included after the discovered tests sets the whole list.
+  list(GET A_LABELS 0 first_label)
+  set(props LABELS "${first_label}")
   if(A_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
+  # Tests labelled tsan also run in the ThreadSanitizer tree, which builds
+  # only them (target orvel_tsan_tests).
+  if("tsan" IN_LIST A_LABELS)
+    set_property(GLOBAL APPEND PROPERTY ORVEL_TSAN_TARGETS ${name})
   endif()
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${A_WORKING_DIRECTORY}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
+      TEST_LIST ${name}_TESTS
       PROPERTIES ${props})
+  list(LENGTH A_LABELS label_count)
+  if(label_count GREATER 1)
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()
 
 # orvel_add_script_test(NAME COMMAND cmd args... [LABELS labels...] [ENVIRONMENT ...])
