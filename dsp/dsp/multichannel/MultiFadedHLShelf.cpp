@@ -1,0 +1,71 @@
+#include "dsp/dsp/multichannel/MultiFadedHLShelf.h"
+
+#include "dsp/dsp/Formatters.h"
+
+#include <cmath>
+
+namespace olv
+{
+MultiFadedHLShelf::MultiFadedHLShelf (unsigned numChannels)
+    : MultichannelProcessor<FadedHLShelf> (numChannels)
+{
+    for (FadedHLShelf* child : channels)
+        child->crossfadeTime.store (30.0f);
+    setParameters (HLShelfParameters(), false);
+    clearState();
+}
+
+void MultiFadedHLShelf::setParameters (const HLShelfParameters& parameters, bool immediate)
+{
+    for (FadedHLShelf* child : channels)
+        child->setParameters (parameters, immediate);
+}
+
+bool MultiFadedHLShelf::processOscMessage (const OSCMessage& message, int& origin)
+{
+    if (processBaseOscMessage (message, origin))
+        return true;
+    if (channels.empty())
+        return false;
+    if (message.matchesWithType ("/crossfadetime", 'n'))
+    {
+        const float ms = message[0].getFloat();
+        if (! std::isfinite (ms))
+            return false;
+        for (FadedHLShelf* child : channels)
+            child->crossfadeTime.store (ms < 0.0f ? 0.0f : ms);
+        return true;
+    }
+    HLShelfParameters copy = channels[0]->getParameters();
+    if (! copy.processOscMessage (message))
+        return false;
+    setParameters (copy, false);
+    return true;
+}
+
+OSCBundle MultiFadedHLShelf::getState() const
+{
+    OSCBundle state;
+    state.setTimeTag (1);
+    state.addBundle (getDspState());
+    if (! channels.empty())
+    {
+        state.addMessage (OscPatternAddress ("/crossfadetime"), channels[0]->crossfadeTime.load());
+        state.addMessage (channels[0]->getParameters().toOscMessage());
+    }
+    return state;
+}
+
+Vector<std::string> MultiFadedHLShelf::getStatusLines() const
+{
+    Vector<std::string> lines;
+    if (channels.empty())
+        return lines;
+    const HLShelfParameters& p = channels[0]->getParameters();
+    lines.push_back ("G0 = " + formatDecibels (p.G0, 2, true) + ", Gl = " + formatDecibels (p.Gl, 2, true)
+                     + ", Gm = " + formatDecibels (p.Gm, 2, true) + ", Gh = " + formatDecibels (p.Gh, 2, true)
+                     + ", fl = " + formatSampleRate (p.fl, true) + ", fh = " + formatSampleRate (p.fh, true));
+    return lines;
+}
+
+} // namespace olv

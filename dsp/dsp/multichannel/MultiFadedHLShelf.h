@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/dsp/filters/FadedBiquad.h"
+#include "dsp/dsp/filters/HLShelfParameters.h"
+#include "dsp/dsp/multichannel/MultichannelProcessor.h"
+
+namespace olv
+{
+/** A crossfaded shelving filter runs one channel without accumulating. */
+template <>
+struct MultichannelChild<FadedHLShelf>
+{
+    static void process (FadedHLShelf& child, float* output, const float* input, unsigned n) noexcept
+    {
+        child.processChannel (output, input, n, false);
+    }
+};
+
+/** One crossfaded three-band shelving filter per channel, with a 30 ms
+    crossfade for the channels built by the constructor (channels added
+    later keep the 5 ms of a new filter until "/crossfadetime" sets all).
+
+    OSC: the generic and `/dsp` addresses, "/crossfadetime" (n, ms, below 0
+    gives 0), then "/params" (six numbers) and "/G0", "/Gl", "/Gm", "/Gh",
+    "/fl", "/fh" (one number) applied to a copy of channel 0's parameters and
+    crossfaded into every channel. Without channels those are refused, the
+    state is the `/dsp` bundle alone and the status is empty. */
+class MultiFadedHLShelf : public MultichannelProcessor<FadedHLShelf>
+{
+public:
+    /** numChannels filters at 0, 0, 0, 0, 250, 4000 with a 30 ms crossfade. */
+    explicit MultiFadedHLShelf (unsigned numChannels);
+
+    /** The same parameters on every channel, crossfaded unless immediate.
+        Throws olv::Exception for a value that is not finite. */
+    void setParameters (const HLShelfParameters& parameters, bool immediate);
+
+    bool processOscMessage (const OSCMessage& message, int& origin) override;
+
+    /** The `/dsp` bundle, "/crossfadetime" and "/params" of channel 0. */
+    OSCBundle getState() const override;
+
+    /** "G0 = 0 dB, Gl = 0 dB, Gm = 0 dB, Gh = 0 dB, fl = 250 Hz, fh = 4 kHz"
+        from channel 0; none without channels. */
+    Vector<std::string> getStatusLines() const override;
+};
+
+} // namespace olv
