@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -172,6 +173,21 @@ TEST (Shuffle, InPlaceEqualsOutOfPlaceForEveryBlockLength)
                     ASSERT_NEAR (outs[c][s], ref, 1e-5) << n << " " << frames << " sample " << s;
                 }
         }
+}
+
+TEST (Shuffle, SmallBuffersGiveTheSameOutput)
+{
+    for (unsigned n : { 6u, 8u, 12u })
+    {
+        olvtest::Channels in;
+        for (unsigned c = 0; c < n; ++c)
+            in.push_back (olvtest::noise (700, 7 + c));
+        olvtest::RunOptions options;
+        options.blockLengths = { 17, 300, 64 };
+        EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([n] { return std::make_unique<Shuffle> (n); }, in,
+                                                             options))
+            << n;
+    }
 }
 
 TEST (Shuffle, ProcessNeverAllocates)
