@@ -312,4 +312,48 @@ TEST (Crossfade, CascadesAddressResizesAndFades)
     EXPECT_FALSE (f.processOscMessage (olv::OSCMessage::fromText ("/other 1"), origin));
 }
 
+TEST (Crossfade, FirLoadTakesTheInputHistory)
+{
+    // The same taps loaded gradually: the incoming FIR starts with the active
+    // one's history, so the output is the plain convolution throughout.
+    olv::FadedFirFilter f (15);
+    EXPECT_EQ (f.getPendingLength(), 16u);
+    const std::vector<float> h = olvtest::noise (16, 31);
+    f.setCoefficients (h.data(), true);
+    const std::vector<float> x = olvtest::noise (1000, 32);
+    std::vector<float> y (1000);
+    for (int b = 0; b < 10; ++b)
+    {
+        if (b == 3)
+            f.setCoefficients (h.data(), false);
+        f.processChannel (y.data() + b * 100, x.data() + b * 100, 100, false);
+    }
+    EXPECT_EQ (f.getCrossfadeState(), 0u); // faded back to A
+    for (int n = 0; n < 1000; ++n)
+    {
+        double want = 0;
+        for (int k = 0; k < 16 && k <= n; ++k)
+            want += double (h[k]) * x[n - k];
+        ASSERT_NEAR (y[n], want, 1e-5) << n;
+    }
+    f.setNumCoefficients (4);
+    EXPECT_EQ (f.getPendingLength(), 4u);
+    EXPECT_EQ (f.getFilterA().getNumCoefficients(), 4u);
+}
+
+TEST (Crossfade, CascadeStateNamesTheIncomingFilter)
+{
+    olv::FadedCascade f (1);
+    olv::Vector<olv::BiquadCoefficients*> s (1u);
+    s.setSection (0, olv::BiquadCoefficients (4, 0, 0, 1, 0, 0));
+    ASSERT_TRUE (f.setCoefficients (s, false));
+    std::vector<float> ones (16, 1.0f), out (16);
+    f.processChannel (out.data(), ones.data(), 16, false);
+    ASSERT_EQ (f.getCrossfadeState(), 2u); // B incoming
+    const olv::OSCBundle state = f.getState();
+    const olv::OSCMessage& m = state.getElements().back().getMessage();
+    ASSERT_EQ (m.getNumArguments(), 5u);
+    EXPECT_EQ (m[0].getFloat(), 4.0f);
+}
+
 } // namespace
