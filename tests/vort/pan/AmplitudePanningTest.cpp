@@ -135,6 +135,47 @@ TEST (AngularPanning, SpreadKeepsThePowerOfTheSingleDirection)
     EXPECT_EQ (row (a, 0), row (b, 0));
 }
 
+// Counts the evaluations of the law.
+struct CountingAngular : AngularPanning
+{
+    using AngularPanning::AngularPanning;
+    void computeGains (const olv::Point3& p, float* gains, unsigned source) override
+    {
+        ++evaluations;
+        AngularPanning::computeGains (p, gains, source);
+    }
+    int evaluations = 0;
+};
+
+TEST (AngularPanning, AnEqualSpreadRecomputesNothingAndANewOneRamps)
+{
+    CountingAngular pan (1, 4);
+    pan.setSourcePosition (0, atAzimuth (10), true, false);
+    const auto before = pan.getGainMatrix().getTargetGains();
+    pan.evaluations = 0;
+    pan.setSourceSpread (0, 40.0f);
+    EXPECT_EQ (pan.evaluations, 8); // the direction, its opposite and six rotations
+    pan.setSourceSpread (0, 40.0f);
+    pan.setSourceSpread (0, -5.0f); // clamped to 0: a change
+    EXPECT_EQ (pan.evaluations, 9);
+    pan.setSourceSpread (0, 0.0f);
+    EXPECT_EQ (pan.evaluations, 9);
+    EXPECT_EQ (pan.getGainMatrix().getTargetGains(), before);
+
+    // A new spread is a target: the first block still plays the old gains.
+    pan.setSampleRateAndBufferSize (8000.0f, 16, true);
+    pan.setInterpolationTime (100.0f);
+    std::vector<float> dc (16, 1.0f);
+    std::vector<std::vector<float>> outs (4, std::vector<float> (16));
+    float* in[] = { dc.data() };
+    float* out[] = { outs[0].data(), outs[1].data(), outs[2].data(), outs[3].data() };
+    pan.process (out, in, 16);
+    pan.setSourceSpread (0, 80.0f);
+    pan.process (out, in, 16);
+    EXPECT_NEAR (outs[0][0], before[0], 0.05f);
+    EXPECT_NEAR (outs[1][0], before[1], 0.05f);
+}
+
 TEST (AngularPanning, GainsOnARampAreFollowedPerSample)
 {
     // A DC input: each output sample is the current gain.
