@@ -1,0 +1,135 @@
+#include "space/reverb/Cluster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vort
+{
+
+namespace
+{
+bool isUsableDelay (float ms) noexcept
+{
+    return std::isfinite (ms) && ms >= 0.0f && ms <= olv::Delay::maximumRequestMs;
+}
+} // namespace
+
+Cluster::Cluster (unsigned n)
+    : olv::AudioProcessorWithOscInAudioInterrupt (n, n), shuffle (n), work (n, 512), inView (n, nullptr),
+      outView (n, nullptr)
+{
+    delays = std::make_unique<olv::MultiDelayEconomy> (n, maximumDelayMs);
+    setSampleRateAndBufferSize (sampleRate, bufferSize, true);
+    delays->setInterpolationMode (olv::Delay::nearest);
+    delays->setInterpolationTime (50.0f);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float ms = n <= 1 ? 20.0f : 20.0f + 60.0f * static_cast<float> (i) / static_cast<float> (n - 1);
+        delays->setDelay (i, ms, true);
+    }
+    delays->setEconomy (false);
+}
+
+Cluster::~Cluster() = default;
+
+void Cluster::setDelays (const olv::Vector<float>& delaysMs, bool immediate)
+{
+    const unsigned count = std::min (numInputs, static_cast<unsigned> (delaysMs.size()));
+    for (unsigned i = 0; i < count; ++i)
+        if (isUsableDelay (delaysMs[i]))
+            delays->setDelay (i, delaysMs[i], immediate);
+}
+
+olv::Vector<float> Cluster::getDelays() const
+{
+    return delays->getDelaysMs();
+}
+
+void Cluster::process (float** out, float** in, unsigned n)
+{
+    const unsigned channels = numInputs;
+    const unsigned step = static_cast<unsigned> (work.getNumSamples());
+    float** w = work.getChannels();
+    for (unsigned done = 0; done < n && step > 0;)
+    {
+        const unsigned m = std::min (step, n - done);
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            inView[c] = in[c] + done;
+            outView[c] = out[c] + done;
+        }
+        shuffle.process (w, inView.data(), m);
+        delays->process (outView.data(), w, m);
+        done += m;
+    }
+}
+
+std::string Cluster::getInletDescription (int i) const
+{
+    if (i >= 0 && static_cast<unsigned> (i) < numInputs)
+        return "in tap #" + std::to_string (i + 1);
+    return "";
+}
+
+std::string Cluster::getOutletDescription (int i) const
+{
+    if (i >= 0 && static_cast<unsigned> (i) < numOutputs)
+        return "out tap #" + std::to_string (i + 1);
+    return "dumpout";
+}
+
+void Cluster::sampleRateChanged (float newRate)
+{
+    if (delays)
+        delays->setSampleRate (std::min (std::max (newRate, 8000.0f), 384000.0f));
+}
+
+void Cluster::bufferSizeChanged (unsigned newSize)
+{
+    if (delays)
+        delays->setBufferSize (newSize);
+    shuffle.setBufferSize (newSize);
+    work.resize (numInputs, std::max (newSize, 1u));
+}
+
+void Cluster::clearState()
+{
+    if (delays)
+        delays->clear();
+    work.clear();
+    shuffle.clear();
+}
+
+bool Cluster::processOscMessage (const olv::OSCMessage& m, int&)
+{
+    if (m.matches ("/delays"))
+    {
+        const olv::Vector<float> values = m.getFloatArguments();
+        if (values.size() != numInputs || values.empty())
+            return false;
+        for (float v : values)
+            if (! isUsableDelay (v))
+                return false;
+        setDelays (values, false);
+        return true;
+    }
+    if (m.hasSingleArgument ('u') && m.matches ("/numdelays"))
+    {
+        const olv::OSCArgument& a = m[0];
+        const int64_t v = a.getType() == 'h' ? a.getInt64Value() : static_cast<int64_t> (a.getInt32Value());
+        return (v < 1 ? 0 : v) == static_cast<int64_t> (numInputs);
+    }
+    return false;
+}
+
+olv::OSCBundle Cluster::getState() const
+{
+    olv::OSCBundle state;
+    state.addMessage (olv::OscPatternAddress ("/numdelays"), static_cast<int32_t> (numInputs));
+    olv::OSCMessage d ("/delays");
+    d.addFloats (getDelays());
+    state.addMessage (std::move (d));
+    return state;
+}
+
+} // namespace Vort

@@ -1,0 +1,352 @@
+#include "space/reverb/Reverb.h"
+
+#include "dsp/math/VectorOps.h"
+#include "space/reverb/ReverbLaws.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vort
+{
+
+namespace
+{
+constexpr float kInitialMinDelayMs = 52.91f;
+
+bool finite (float v) noexcept { return std::isfinite (v); }
+
+/** A flag argument: T, F, or an integer where only 1 means true. */
+bool isFlag (const olv::OSCMessage& m) noexcept
+{
+    return m.hasSingleArgument ('b');
+}
+} // namespace
+
+Reverb::Reverb (unsigned n)
+    : olv::AudioProcessorWithOscInAudioInterrupt (n, n), delgen (n), lineOutputs (n, subBlockSize),
+      feedback (n, subBlockSize), mixer (n), lineSeconds (n, 0.0f)
+{
+    for (unsigned c = 0; c < n; ++c)
+    {
+        auto shelf = std::make_unique<olv::FadedHLShelf>();
+        shelf->crossfadeTime = 50.0f;
+        decayFilters.push_back (std::move (shelf));
+        airFilters.push_back (std::make_unique<AirAbsorption> (2));
+    }
+    inputGain.setSampleRate (sampleRate);
+    inputGain.setTarget (1.0f, true);
+    tr0Ramp.setSampleRate (sampleRate);
+    tr0Ramp.setTarget (decay.tr0, true);
+    for (unsigned c = 0; c < n; ++c)
+    {
+        lines.push_back (std::make_unique<olv::Delay> (reverbMaximumDelayMs, olv::Delay::linear));
+        taps.push_back (std::make_unique<olv::TapOutEconomy> (lines.back().get()));
+    }
+    setDelays (delgen.setMinSum (kInitialMinDelayMs, 800.0f, n > 8 ? 0.3f : 0.5f), true);
+    setSampleRateAndBufferSize (sampleRate, bufferSize, true);
+    for (unsigned c = 0; c < n; ++c)
+    {
+        lines[c]->setInterpolationMode (olv::Delay::nearest);
+        taps[c]->setInterpolationMode (olv::Delay::nearest);
+    }
+    setInterpolationTime (30.0f);
+    updateDecay (false);
+    for (auto& t : taps)
+        t->setEconomy (false);
+}
+
+Reverb::~Reverb() = default;
+
+//==============================================================================
+void Reverb::setDelays (const olv::Vector<float>& delaysMs, bool immediate)
+{
+    for (float v : delaysMs)
+        if (! finite (v))
+            return;
+    const float lower = reverbLowestDelayMs (sampleRate);
+    const unsigned count = std::min (static_cast<unsigned> (lines.size()), static_cast<unsigned> (delaysMs.size()));
+    for (unsigned c = 0; c < count; ++c)
+    {
+        const float d = std::min (std::max (delaysMs[c], lower), reverbMaximumDelayMs);
+        minDelay = std::min (minDelay, d);
+        lines[c]->setDelay (d, immediate);
+        taps[c]->setDelay (d, immediate);
+    }
+    updateDecay (false);
+}
+
+void Reverb::setDelaysFromMinSum (float minimumMs, float sumMs, float distribution, bool immediate)
+{
+    if (! finite (minimumMs) || ! finite (sumMs) || ! finite (distribution))
+        return;
+    const float minimum = std::max (minimumMs, reverbLowestDelayMs (sampleRate));
+    minDelay = std::min (minDelay, minimum);
+    setDelays (delgen.setMinSum (minimum, sumMs, distribution), immediate);
+}
+
+olv::Vector<float> Reverb::getDelays() const
+{
+    olv::Vector<float> d;
+    for (const auto& t : taps)
+        d.push_back (t->getDelayMs());
+    return d;
+}
+
+void Reverb::setTr0 (float seconds, bool immediate)
+{
+    if (! finite (seconds))
+        return;
+    decay.tr0 = std::max (seconds, 0.1f);
+    updateDecay (immediate);
+}
+
+#define OLV_REVERB_SETTER(name, field)                     \
+    void Reverb::name (float value, bool immediate)        \
+    {                                                      \
+        if (! finite (value))                              \
+            return;                                        \
+        decay.field = value;                               \
+        updateDecay (immediate);                           \
+    }
+OLV_REVERB_SETTER (setTrl, trl)
+OLV_REVERB_SETTER (setTrm, trm)
+OLV_REVERB_SETTER (setTrh, trh)
+OLV_REVERB_SETTER (setFl, fl)
+OLV_REVERB_SETTER (setFh, fh)
+#undef OLV_REVERB_SETTER
+
+void Reverb::setInfinite (bool on)
+{
+    infinite = on;
+    updateDecay (false);
+}
+
+void Reverb::setAirFrequency (float hz)
+{
+    if (! finite (hz))
+        return;
+    const float f = std::max (hz, 10.0f);
+    for (auto& a : airFilters)
+        a->setCutoff (f, false);
+}
+
+float Reverb::getAirFrequency() const noexcept
+{
+    return airFilters.empty() ? 0.0f : airFilters[0]->getCutoff();
+}
+
+void Reverb::setInterpolationTime (float ms)
+{
+    if (! (ms > 0.0f) || ! finite (ms))
+        return;
+    for (auto& l : lines)
+        l->setInterpolationTime (ms);
+    for (auto& t : taps)
+        t->setInterpolationTime (ms);
+}
+
+void Reverb::updateDecay (bool immediate)
+{
+    decay.clamp();
+    if (immediate)
+        tr0Ramp.setTarget (decay.tr0, true);
+    else
+    {
+        const float glideMs = reverbTr0GlideMs (tr0Ramp.getTargetValue(), decay.tr0);
+        if (glideMs >= 0.0f)
+            tr0Ramp.rampTo (decay.tr0, glideMs);
+    }
+    const float TR = tr0Ramp.getCurrentValue();
+    const float TRd = infinite ? reverbInfiniteDecaySeconds : TR;
+
+    const unsigned n = static_cast<unsigned> (taps.size());
+    for (unsigned c = 0; c < n; ++c)
+    {
+        const float d = std::min (std::max (taps[c]->getDelaySeconds(), 0.0f), 1.5000001f);
+        lineSeconds[c] = d;
+        decayFilters[c]->setParameters (reverbDecayShelf (d, TRd, decay), immediate);
+        airFilters[c]->setDistance (reverbSpeedOfSound * d, false);
+    }
+    const float g = reverbInputGain (lineSeconds.data(), n, TR);
+    if (immediate)
+        inputGain.setTarget (g, true);
+    else
+        inputGain.rampTo (g, 50.0f);
+}
+
+unsigned Reverb::getSubBlockLength() const noexcept
+{
+    return std::min (subBlockSize, reverbSubBlockLimit (minDelay, sampleRate));
+}
+
+//==============================================================================
+void Reverb::process (float** out, float** in, unsigned n)
+{
+    if (tr0Ramp.isRamping())
+    {
+        tr0Ramp.advance (std::min<uint64_t> (n, tr0Ramp.getRemainingSamples()));
+        updateDecay (false);
+    }
+
+    const unsigned maxSub = getSubBlockLength();
+    const unsigned numLines = static_cast<unsigned> (lines.size());
+    float** y = lineOutputs.getChannels();
+    float** fb = feedback.getChannels();
+    unsigned count = 0;
+
+    for (unsigned offset = 0; offset < n; ++count)
+    {
+        const unsigned m = std::min (maxSub, n - offset);
+        const float g = inputGain.getCurrentValue();
+        inputGain.advance (m);
+        const float invG = 1.0f / g;
+
+        for (unsigned c = 0; c < numLines; ++c)
+        {
+            const float* x = in[c] + offset;
+            taps[c]->process (y[c], m);
+            lines[c]->advanceWriteIndex (m);
+            decayFilters[c]->processChannel (y[c], y[c], m, false);
+            if (airEnabled)
+                airFilters[c]->processChannel (y[c], y[c], m);
+            if (g == 1.0f)
+                olv::VectorOps::add (fb[c], y[c], x, m);
+            else if (g == 0.0f)
+                olv::VectorOps::copy (fb[c], y[c], m);
+            else if (g == -1.0f)
+                olv::VectorOps::subtract (fb[c], y[c], x, m);
+            else
+            {
+                olv::VectorOps::copy (fb[c], y[c], m);
+                olv::VectorOps::addProductConstant (fb[c], x, g, m);
+            }
+            olv::VectorOps::multiplyConstant (out[c] + offset, y[c], invG, m);
+        }
+        mixer.process (fb, fb, m);
+        // Written over the positions just read as "now": a pass lasts the
+        // tap's delay exactly, whatever the sub-block length.
+        for (unsigned c = 0; c < numLines; ++c)
+            lines[c]->write (fb[c], m, -static_cast<int> (m));
+        offset += m;
+    }
+    lastSubBlocks = count;
+}
+
+//==============================================================================
+void Reverb::sampleRateChanged (float newRate)
+{
+    for (unsigned c = 0; c < lines.size(); ++c)
+    {
+        lines[c]->setSampleRate (newRate);
+        taps[c]->setSampleRate (newRate);
+        decayFilters[c]->setSampleRate (newRate);
+        airFilters[c]->setSampleRate (newRate);
+    }
+    inputGain.setSampleRate (newRate);
+    tr0Ramp.setSampleRate (newRate);
+    mixer.setSampleRate (newRate);
+    clearState();
+    inputGain.setTarget (1.0f, true);
+    // The shelves are designed at the rate they are set at: design them again.
+    if (! lines.empty())
+        updateDecay (true);
+}
+
+void Reverb::bufferSizeChanged (unsigned newSize)
+{
+    for (unsigned c = 0; c < lines.size(); ++c)
+    {
+        lines[c]->setBufferSize (newSize);
+        decayFilters[c]->setBufferSize (newSize);
+        airFilters[c]->setBufferSize (newSize);
+        taps[c]->resetInterpolationMode();
+    }
+    mixer.setBufferSize (newSize);
+}
+
+void Reverb::clearState()
+{
+    for (unsigned c = 0; c < lines.size(); ++c)
+    {
+        airFilters[c]->clear();
+        lines[c]->clear();
+        taps[c]->clear();
+        decayFilters[c]->clear();
+    }
+    lineOutputs.clear();
+    feedback.clear();
+    mixer.clear();
+}
+
+//==============================================================================
+bool Reverb::processOscMessage (const olv::OSCMessage& m, int&)
+{
+    const unsigned n = static_cast<unsigned> (lines.size());
+    auto number = [&m] (float& v) { if (! m.hasSingleArgument ('n')) return false; v = m[0].getFloat(); return finite (v); };
+    float v = 0.0f;
+
+    if (m.matches ("/delays"))
+    {
+        const olv::Vector<float> values = m.getFloatArguments();
+        if (values.size() != n || values.empty())
+            return false;
+        for (float x : values)
+            if (! finite (x))
+                return false;
+        setDelays (values, false);
+        return true;
+    }
+    if (m.hasSingleArgument ('u') && m.matches ("/numdelays"))
+    {
+        const olv::OSCArgument& a = m[0];
+        const int64_t k = a.getType() == 'h' ? a.getInt64Value() : static_cast<int64_t> (a.getInt32Value());
+        return (k < 1 ? 0 : k) == static_cast<int64_t> (n);
+    }
+    struct Row { const char* address; float DecayParameters::*field; };
+    const Row rows[] = { { "/tr0", &DecayParameters::tr0 }, { "/trl", &DecayParameters::trl },
+                         { "/trm", &DecayParameters::trm }, { "/trh", &DecayParameters::trh },
+                         { "/fl", &DecayParameters::fl }, { "/fh", &DecayParameters::fh } };
+    for (const Row& r : rows)
+        if (m.hasSingleArgument ('n') && m.matches (r.address))
+        {
+            if (! number (v))
+                return false;
+            decay.*(r.field) = r.field == &DecayParameters::tr0 ? std::max (v, 0.1f) : v;
+            updateDecay (false);
+            return true;
+        }
+    if (isFlag (m) && (m.matches ("/air") || m.matches ("/air/enable")))
+    {
+        airEnabled = m[0].getBool();
+        return true;
+    }
+    if (m.hasSingleArgument ('n') && m.matches ("/air/freq"))
+    {
+        if (! number (v))
+            return false;
+        setAirFrequency (v);
+        return true;
+    }
+    if (isFlag (m) && m.matches ("/infinite"))
+    {
+        setInfinite (m[0].getBool());
+        return true;
+    }
+    return false;
+}
+
+olv::OSCBundle Reverb::getState() const
+{
+    olv::OSCBundle state;
+    state.addMessage (olv::OscPatternAddress ("/numdelays"), static_cast<int32_t> (lines.size()));
+    olv::OSCMessage d ("/delays");
+    d.addFloats (getDelays());
+    state.addMessage (std::move (d));
+    state.addMessage (olv::OscPatternAddress ("/air/enable"), airEnabled);
+    state.addMessage (olv::OscPatternAddress ("/air/freq"), getAirFrequency());
+    state.addMessage (olv::OscPatternAddress ("/infinite"), infinite);
+    state.addBundle (decay.getState());
+    return state;
+}
+
+} // namespace Vort
