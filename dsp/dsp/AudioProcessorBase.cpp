@@ -20,7 +20,7 @@ constexpr unsigned kDefaultBufferSize = 512;
 } // namespace
 
 AudioProcessorBase::AudioProcessorBase (unsigned numInputsIn, unsigned numOutputsIn)
-    : numInputs (numInputsIn), numOutputs (numOutputsIn)
+    : numInputs (numInputsIn), numOutputs (numOutputsIn), numOutputsForSilence (numOutputsIn)
 {
     reserveDriverBuffers (bufferSize);
 }
@@ -151,7 +151,7 @@ void AudioProcessorBase::processWithFlags (double** outputs, double** inputs, un
     std::unique_lock<EngineMutex> lock (engineMutex, std::try_to_lock);
     if (! lock.owns_lock())
     {
-        zeroHostOutputs (outputs, numOutputs, n);
+        zeroHostOutputs (outputs, numOutputsForSilence.load (std::memory_order_relaxed), n);
         return;
     }
 
@@ -304,6 +304,7 @@ void AudioProcessorBase::setNumOutputs (unsigned n)
     // allocation leaves the processor as it was.
     outputBuffer.resize (n, reservedFrames);
     numOutputs = n;
+    numOutputsForSilence.store (n, std::memory_order_relaxed);
     reserveDriverBuffers (bufferSize);
     setNumOutlets (n);
     sampleRate = sampleRate == 0.0f ? kDefaultSampleRate : clampSampleRate (sampleRate);

@@ -234,6 +234,10 @@ protected:
     Vector<LatencyListener*> latencyListeners;
 
 private:
+    /** numOutputs as the driver reads it without the engine lock (the silent
+        block of a busy lock); written under the lock with numOutputs. */
+    std::atomic<unsigned> numOutputsForSilence { 0 };
+
     void reserveDriverBuffers (std::size_t numFrames);
     void recordBlockError (const char* message) noexcept;
     static void zeroHostOutputs (double** outputs, unsigned numOutputs, unsigned n) noexcept;

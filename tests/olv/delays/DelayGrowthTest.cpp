@@ -77,18 +77,6 @@ TEST (DelayGrowth, RingGrowsWhileBlocksRun)
     EXPECT_EQ (bad.load(), 0);
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-
 /** A block of a tap whose delay moves between blocks: zeros, then
     consecutive input samples. */
 bool isZerosThenRun (const double* y)
@@ -174,8 +162,6 @@ TEST (DelayGrowth, SharedLineGrowsWhileTapsRun)
 
 TEST (DelayGrowth, TapCountChangesWhileBlocksRun)
 {
-    if (kUnderThreadSanitizer)
-        GTEST_SKIP() << "the driver's silent block reads the output count outside the engine lock";
     olv::MultiTapOutEconomy taps (1, 20.0f);
     taps.setTapDelay (0, 1000.0f * 50.0f / 44100.0f, true);
     const int bad = runTapsWhile (taps, kMaxTaps, [&] (int step) {
