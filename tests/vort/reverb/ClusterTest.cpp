@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST (Cluster, InitialDelaysAndDescriptions)
 {
     Vort::Cluster c (8);
@@ -72,4 +74,14 @@ TEST (Cluster, Osc)
     const olv::OSCBundle state = c.getState();
     ASSERT_EQ (state.size(), 2u);
     EXPECT_EQ (state.getElements()[1].getMessage().getNumArguments(), 8u);
+}
+
+TEST (Cluster, LongHostBlocksMatchShortWorkBuffers)
+{
+    olvtest::Channels in;
+    for (unsigned c = 0; c < 8; ++c)
+        in.push_back (olvtest::noise (9000, 40 + c));
+    olvtest::RunOptions options;
+    options.blockLengths = { 1024, 300, 2048 };
+    EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Cluster> (8); }, in, options));
 }

@@ -144,3 +144,12 @@ TEST (Early, ProcessNeverAllocates)
     e.process (op, ip, 300);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (Early, LongHostBlocksMatchShortWorkBuffers)
+{
+    olvtest::RunOptions options;
+    options.blockLengths = { 1024, 300, 2048 };
+    const olvtest::Channels in { olvtest::noise (9000, 1), olvtest::noise (9000, 2) };
+    EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Early> (8, 2); }, in, options));
+    EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Early> (6, 1); }, { in[0] }, options));
+}

@@ -4,6 +4,7 @@
 
 #include "space/reverb/ReverbLaws.h"
 #include "tests/olv/support/AllocationCounter.h"
+#include "tests/olv/support/BlockRunner.h"
 #include "tests/olv/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -197,4 +198,14 @@ TEST (Reverb, OscAndState)
         EXPECT_EQ (state.getElements()[i].getMessage().getAddressText(), addresses[i]);
     ASSERT_TRUE (state.getElements()[5].isBundle());
     EXPECT_EQ (state.getElements()[5].getBundle().size(), 6u);
+}
+
+TEST (Reverb, LongHostBlocksMatchShortWorkBuffers)
+{
+    olvtest::Channels in;
+    for (unsigned c = 0; c < 4; ++c)
+        in.push_back (olvtest::noise (12000, 60 + c));
+    olvtest::RunOptions options;
+    options.blockLengths = { 1024, 300, 2048 };
+    EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Reverb> (4); }, in, options));
 }
