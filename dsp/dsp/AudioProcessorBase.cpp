@@ -145,9 +145,28 @@ bool AudioProcessorBase::takeBlockError (std::string& message)
     return true;
 }
 
+namespace {
+thread_local bool insideBlock = false;
+
+// Marks the thread as running a block; restores the previous mark, so a
+// processor driven from inside another one leaves its caller's mark set.
+struct InsideBlockMark
+{
+    InsideBlockMark() noexcept : previous (insideBlock) { insideBlock = true; }
+    ~InsideBlockMark() { insideBlock = previous; }
+    bool previous;
+};
+} // namespace
+
+bool AudioProcessorBase::isInsideBlock() noexcept
+{
+    return insideBlock;
+}
+
 void AudioProcessorBase::processWithFlags (double** outputs, double** inputs, unsigned n,
                                            int muteFlag, int bypassFlag, int disabledFlag) noexcept
 {
+    const InsideBlockMark mark;
     std::unique_lock<EngineMutex> lock (engineMutex, std::try_to_lock);
     if (! lock.owns_lock())
     {

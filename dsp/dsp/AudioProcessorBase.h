@@ -140,6 +140,11 @@ public:
     void processWithFlags (double** outputs, double** inputs, unsigned n,
                            int muteFlag, int bypassFlag, int disabledFlag) noexcept;
 
+    /** True on a thread while it runs a block of any processor through
+        `processWithFlags` (nested processors included), so that work that
+        must not run on the audio thread (loading files) can refuse. */
+    static bool isInsideBlock() noexcept;
+
     /** Converts the host block to floats, runs `processBlock`, converts every
         output back. A block longer than the reserved float buffers runs as
         consecutive blocks of at most that length. Thread: audio; the caller
