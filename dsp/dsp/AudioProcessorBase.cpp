@@ -30,42 +30,40 @@ AudioProcessorBase::~AudioProcessorBase() = default;
 // ---------------------------------------------------------------------------
 // Default operations
 
-void AudioProcessorBase::bypass (double** outputs, double** inputs, unsigned n)
+namespace
 {
-    const unsigned m = std::min (numInputs, numOutputs);
+/** Each connected and active input to its output, zeros on the other
+    connected outputs. */
+template <typename T>
+void bypassChannels (const AudioProcessorBase& p, T** outputs, T** inputs, unsigned n)
+{
+    const unsigned numOutputs = p.getNumOutputs();
+    const unsigned m = std::min (p.getNumInputs(), numOutputs);
     for (unsigned i = 0; i < m; ++i)
     {
         const int ii = static_cast<int> (i);
-        if (isInletAndOutletConnected (ii) && isInletActive (ii))
+        if (p.isInletAndOutletConnected (ii) && p.isInletActive (ii))
         {
             if (outputs[i] != inputs[i])
                 VectorOps::copy (outputs[i], inputs[i], n);
         }
-        else if (isOutletConnected (ii))
+        else if (p.isOutletConnected (ii))
             VectorOps::zero (outputs[i], n);
     }
     for (unsigned i = m; i < numOutputs; ++i)
-        if (isOutletConnected (static_cast<int> (i)))
+        if (p.isOutletConnected (static_cast<int> (i)))
             VectorOps::zero (outputs[i], n);
+}
+}
+
+void AudioProcessorBase::bypass (double** outputs, double** inputs, unsigned n)
+{
+    bypassChannels (*this, outputs, inputs, n);
 }
 
 void AudioProcessorBase::bypass (float** outputs, float** inputs, unsigned n)
 {
-    const unsigned m = std::min (numInputs, numOutputs);
-    for (unsigned i = 0; i < m; ++i)
-    {
-        const int ii = static_cast<int> (i);
-        if (isInletAndOutletConnected (ii) && isInletActive (ii))
-        {
-            if (outputs[i] != inputs[i])
-                VectorOps::copy (outputs[i], inputs[i], n);
-        }
-        else if (isOutletConnected (ii))
-            VectorOps::zero (outputs[i], n);
-    }
-    for (unsigned i = m; i < numOutputs; ++i)
-        if (isOutletConnected (static_cast<int> (i)))
-            VectorOps::zero (outputs[i], n);
+    bypassChannels (*this, outputs, inputs, n);
 }
 
 void AudioProcessorBase::clearOutputs (double** outputs, unsigned n)

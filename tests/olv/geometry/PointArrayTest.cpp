@@ -3,6 +3,8 @@
 #include "FixtureCsv.h"
 #include "dsp/geometry/Point3Array.h"
 
+#include "PointArrays.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,13 +15,7 @@ using olv::Point3Array;
 
 namespace
 {
-Point3Array makeArray (std::initializer_list<Point3> points)
-{
-    Point3Array a;
-    for (const auto& p : points)
-        a.push_back (p);
-    return a;
-}
+using geomtest::makeArray;
 
 void expectPoint (const Point3& p, float x, float y, float z, float tol = 1e-6f)
 {

@@ -5,6 +5,8 @@
 #include "space/geometry/AngleBetween.h"
 #include "space/geometry/Layouts.h"
 
+#include "PointArrays.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +21,7 @@ using olv::VbapTriplets;
 
 namespace
 {
-Point3Array makeArray (std::initializer_list<Point3> points)
-{
-    Point3Array a;
-    for (const auto& p : points)
-        a.push_back (p);
-    return a;
-}
+using geomtest::makeArray;
 
 const Point3Array octahedron = makeArray ({ { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } });
 
