@@ -16,6 +16,8 @@
 #include "space/pan/SpreadByDirection.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace Vort
@@ -200,6 +202,17 @@ public:
     static olv::String typeToString (const Type& value);
     static olv::String subTypeToString (const SubType& value);
 
+    /** A new panner of that type and variant for the counts; the caller owns
+        it. Counts the kind cannot serve give a NullPanning (type null, subtype
+        direct); never null. A constructor's exception reaches the caller. */
+    static Pan* createPanner (unsigned numInputs, unsigned numOutputs, const Type& type, const SubType& subType);
+    /** Whether a panner of that type can serve n outputs. */
+    static bool isNumberOfSpeakersSupported (const Type& type, unsigned n);
+    /** The type of an accepted name, case ignored; null otherwise. */
+    static Type typeFromString (const olv::String& name);
+    /** The variant of an accepted name, case ignored; direct otherwise. */
+    static SubType subTypeFromString (const olv::String& name);
+
     //==================================================================
     // OSC: handed to the receiver
     bool processOscMessage (const olv::OSCMessage& message, int& origin) override;
@@ -225,5 +238,10 @@ protected:
     PanOSCReceiver oscReceiver;
 
     friend class PanOSCReceiver;
+
+private:
+    /** The name dictionaries (lower-case keys), built once on first use. */
+    static const std::map<std::string, Type>& typeDictionary();
+    static const std::map<std::string, SubType>& subTypeDictionary();
 };
 } // namespace Vort
