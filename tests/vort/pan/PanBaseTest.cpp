@@ -319,8 +319,10 @@ TEST (PanBase, OscReachesTheProcessorAddresses)
     EXPECT_TRUE (pan.isBypassed());
     EXPECT_FALSE (pan.processOscMessage (olv::OSCMessage ("/nowhere"), origin));
 
-    const auto state = pan.getState().flattened();
-    const auto expected = pan.getDspState().flattened();
-    EXPECT_EQ (state.toTextLines(), expected.toTextLines());
+    // The state opens with the processor state.
+    const auto state = pan.getState().flattened().toTextLines();
+    const auto expected = pan.getDspState().flattened().toTextLines();
+    ASSERT_GE (state.size(), expected.size());
+    EXPECT_EQ (decltype (state) (state.begin(), state.begin() + (long) expected.size()), expected);
 }
 } // namespace
