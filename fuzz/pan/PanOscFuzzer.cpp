@@ -1,0 +1,68 @@
+// Fuzz target: OSC 1.0 packets read by the packet reader and delivered to the
+// receivers of a 2 x 4 2-D VBAP panner, a 2 x 4 angular panner and an 8 x 4
+// diffuse panner. Refused messages end in an olv::Exception (counts, layouts,
+// faulty packets); anything else (a crash, a sanitizer report, another
+// exception, a stored position that is not finite) is a finding.
+#include "dsp/common/Exception.h"
+#include "dsp/osc/OscInputStream.h"
+#include "space/pan/AngularPanning.h"
+#include "space/pan/DiffusePanning.h"
+#include "space/pan/Vbap2DPanning.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+void checkFinite (const Vort::Pan& pan)
+{
+    for (const auto& p : pan.getSourcePositions())
+        if (! p.isFinite())
+            std::abort();
+    for (const auto& p : pan.getSpeakersPositions())
+        if (! p.isFinite())
+            std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Vort::Vbap2DPanning vbap (2, 4);
+    static Vort::AngularPanning angular (2, 4);
+    static Vort::DiffusePanning diffuse (8, 4);
+    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse };
+
+    olv::OSCBundle bundle;
+    try
+    {
+        bundle = olv::OscInputStream::readPacket (data, size);
+    }
+    catch (const olv::Exception&)
+    {
+        return 0;
+    }
+
+    const auto flat = bundle.flattened();
+    for (const auto& element : flat.getElements())
+    {
+        if (! element.isMessage())
+            continue;
+        for (Vort::Pan* pan : panners)
+        {
+            try
+            {
+                int origin = 0;
+                // Preset files are outside this target.
+                const auto& parts = element.getMessage().getAddress().getParts();
+                if (! parts.empty() && (parts[0] == "preset" || parts[0] == "set"))
+                    continue;
+                (void) pan->processOscMessage (element.getMessage(), origin);
+            }
+            catch (const olv::Exception&)
+            {
+            }
+            checkFinite (*pan);
+        }
+    }
+    return 0;
+}

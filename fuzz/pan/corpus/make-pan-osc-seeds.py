@@ -1,0 +1,47 @@
+#!/usr/bin/python3
+# Writes the seed packets of the pan_osc fuzz target (OSC 1.0 encoding, one
+# message or bundle per file) into panOsc/. Rerun: /usr/bin/python3 make-pan-osc-seeds.py
+import os, struct
+
+def pad(b):
+    return b + b"\0" * (4 - len(b) % 4)
+
+def message(address, *args):
+    tags, data = ",", b""
+    for a in args:
+        if isinstance(a, bool):
+            tags += "T" if a else "F"
+        elif isinstance(a, int):
+            tags += "i"; data += struct.pack(">i", a)
+        elif isinstance(a, float):
+            tags += "f"; data += struct.pack(">f", a)
+        else:
+            tags += "s"; data += pad(a.encode())
+    return pad(address.encode()) + pad(tags.encode()) + data
+
+def bundle(*elements):
+    out = pad(b"#bundle") + struct.pack(">Q", 1)
+    for e in elements:
+        out += struct.pack(">i", len(e)) + e
+    return out
+
+seeds = {
+    "source_aed.osc": message("/source/1/aed", 30.0, 0.0, 2.0),
+    "source_increment.osc": message("/source/2/azim++", 15.0),
+    "source_mute.osc": message("/source/2/mute", 1),
+    "source_spread.osc": message("/source/1/spread", 50.0),
+    "speaker_xyz.osc": message("/speaker/3/xyz", 1.0, 1.0, 0.0),
+    "speakers_aed.osc": message("/speakers/aed", 45.0, 0.0, 1.0, 135.0, 0.0, 1.0, -135.0, 0.0, 1.0, -45.0, 0.0, 1.0),
+    "speakers_wrong_count.osc": message("/speakers/xy", 1.0, 0.0, 0.0, 1.0),
+    "counts.osc": bundle(message("/source/number", 2), message("/speaker/number", 5)),
+    "listener.osc": bundle(message("/listener/orientation", 0.0, 0.0, 0.0, 1.0), message("/listener/yaw", 90.0)),
+    "settings.osc": bundle(message("/itd/type", "woodworth"), message("/interpolation/time", 20.0),
+                           message("/crossfade/duration", 5.0), message("/hrtf", "none.sofa")),
+    "dsp.osc": message("/dsp/bypass", True),
+    "huge_values.osc": message("/source/1/xyz", 3.0e38, -3.0e38, 3.0e38),
+}
+here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "panOsc")
+os.makedirs(here, exist_ok=True)
+for name, data in seeds.items():
+    with open(os.path.join(here, name), "wb") as f:
+        f.write(data)
