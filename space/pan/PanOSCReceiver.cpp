@@ -264,9 +264,19 @@ bool PanOSCReceiver::processSettingMessage (const olv::OSCMessage& message)
         panner.setCrossfadeDuration (message[0].getFloat());
         return true;
     }
+    if (message.matchesWithType ("/crossfade/type", 's'))
+    {
+        panner.setCrossfadeTypeByName (message[0].getString());
+        return true;
+    }
     if (message.matchesWithType ("/interpolation/time", 'n'))
     {
         panner.setInterpolationTime (message[0].getFloat());
+        return true;
+    }
+    if (message.matchesWithType ("/interpolation/mode", 's'))
+    {
+        panner.setDelayInterpolationModeByName (message[0].getString());
         return true;
     }
     return false;

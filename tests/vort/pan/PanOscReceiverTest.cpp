@@ -34,6 +34,11 @@ struct LogPanner : pantest::SpyPanner
     void setItdLatencyMode (const InterauralTimeDifference::LatencyMode& m) override { log.push_back ("latency " + InterauralTimeDifference::latencyModeToString (m)); }
     void setCrossfadeDuration (float v) override { log.push_back ("crossfade " + num (v)); }
     void setInterpolationTime (float v) override { log.push_back ("interpolation " + num (v)); }
+    void setCrossfadeType (const olv::Crossfade::Type& t) override { log.push_back ("crossfadetype " + olv::Crossfade::toString (t)); }
+    void setDelayInterpolationMode (const olv::Delay::InterpolationMode& m) override
+    {
+        log.push_back ("interpolationmode " + olv::Delay::interpolationModeToString (m));
+    }
     using Pan::setItdType;
     using Pan::setItdLatencyMode;
 
@@ -127,6 +132,11 @@ const Case cases[] = {
     { "itd_scaling_text", { "/itd/scaling 'x'" }, false, 0, 0, {} },
     { "crossfade_duration", { "/crossfade/duration 25.5" }, true, 0, 0, { "crossfade 26" } },
     { "interpolation_time", { "/interpolation/time 40" }, true, 0, 0, { "interpolation 40" } },
+    { "crossfade_type", { "/crossfade/type cosine" }, true, 0, 0, { "crossfadetype cosine" } },
+    { "crossfade_type_unknown", { "/crossfade/type spline" }, true, 0, 0, { "crossfadetype linear" } },
+    { "crossfade_type_number", { "/crossfade/type 2" }, false, 0, 0, {} },
+    { "interpolation_mode", { "/interpolation/mode lagrange3" }, true, 0, 0, { "interpolationmode lagrange3" } },
+    { "interpolation_mode_number", { "/interpolation/mode 1" }, false, 0, 0, {} },
     { "unknown", { "/nothing 1" }, false, 0, 0, {} },
 };
 
