@@ -106,3 +106,23 @@ function(orvel_add_fuzzer name)
     endif()
   endif()
 endfunction()
+
+# orvel_add_cdl_fixtures(TARGET name DIR folder)
+#   Compiles every .cdl of the folder with ncgen -4 into fixtures/<stem>.sofa
+#   of the current build folder; the target builds them all.
+function(orvel_add_cdl_fixtures)
+  cmake_parse_arguments(A "" "TARGET;DIR" "" ${ARGN})
+  find_program(ORVEL_NCGEN ncgen REQUIRED)
+  file(GLOB cdls CONFIGURE_DEPENDS ${A_DIR}/*.cdl)
+  set(outputs)
+  foreach(cdl ${cdls})
+    get_filename_component(stem ${cdl} NAME_WE)
+    set(nc ${CMAKE_CURRENT_BINARY_DIR}/fixtures/${stem}.sofa)
+    add_custom_command(OUTPUT ${nc}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fixtures
+        COMMAND ${ORVEL_NCGEN} -4 -o ${nc} ${cdl}
+        DEPENDS ${cdl} VERBATIM)
+    list(APPEND outputs ${nc})
+  endforeach()
+  add_custom_target(${A_TARGET} DEPENDS ${outputs})
+endfunction()

@@ -7,6 +7,8 @@
 #include "dsp/common/Exception.h"
 #include "libsdif/sdif.h"
 
+#include "fuzz/common/ScratchFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -65,17 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }();
     (void) ready;
 
-    char path[] = "/tmp/hrtf_sdif_fuzz_XXXXXX";
-    const int fd = mkstemp (path);
-    if (fd < 0)
+    const fuzzing::ScratchFile file (data, size);
+    if (! file.ok())
         return 0;
-    if (size > 0 && write (fd, data, size) != ssize_t (size))
-    {
-        close (fd);
-        unlink (path);
-        return 0;
-    }
-    close (fd);
+    const char* path = file.getPath();
 
     std::lock_guard<std::recursive_mutex> lock (Vort::hrtfFileMutex());
     if (olv::SdifUtils::isSdifFile (path))
@@ -104,6 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             SdifClose (f);
         }
     }
-    unlink (path);
     return 0;
 }

@@ -4,6 +4,8 @@
 // columns asked; warnings let the reading go on, errors end it).
 #include "libsdif/sdif.h"
 
+#include "fuzz/common/ScratchFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,17 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }();
     (void) ready;
 
-    char path[] = "/tmp/sdif_fuzz_XXXXXX";
-    const int fd = mkstemp (path);
-    if (fd < 0)
+    const fuzzing::ScratchFile file (data, size);
+    if (! file.ok())
         return 0;
-    if (size > 0 && write (fd, data, size) != ssize_t (size))
-    {
-        close (fd);
-        unlink (path);
-        return 0;
-    }
-    close (fd);
+    const char* path = file.getPath();
 
     if (SdifFile* f = SdifOpen (path, SdifModeRead))
     {
@@ -87,6 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         SdifClose (f);
     }
-    unlink (path);
     return 0;
 }
