@@ -1,5 +1,6 @@
 #include "dsp/filterdesign/DigitalFilterDesigner.h"
 #include "dsp/filterdesign/FilterDesignPipeline.h"
+#include "dsp/filterdesign/ZpToSos.h"
 #include "dsp/text/StringHelper.h"
 
 #include <algorithm>
@@ -67,24 +68,10 @@ const NameTable<DigitalFilterDesigner::AnalogFilterTopology>& topologyTable()
 
 Vector<BiquadCoefficients*> run (const detail::DesignRequest& request)
 {
-    Vector<BiquadCoefficients*> cascade;
-    MatrixD rows;
-    if (! detail::designSections (rows, request))
-        return cascade;
-    for (uint64_t r = 0; r < rows.rows; ++r)
-    {
-        auto* section = new BiquadCoefficients();
-        section->set (double (float (rows (r, 0))), double (float (rows (r, 1))), double (float (rows (r, 2))),
-                      double (float (rows (r, 3))), double (float (rows (r, 4))), double (float (rows (r, 5))));
-        if (! section->isFinite())
-        {
-            delete section;
-            cascade.clear();
-            return cascade;
-        }
-        cascade.push_back (section);
-    }
-    return cascade;
+    ZeroPoleGain digital;
+    if (! detail::designZeroPoleGain (digital, request))
+        return {};
+    return zpkToCascade (digital);
 }
 
 detail::DesignRequest request (uint32_t order, double f1, double f2, double sampleRate,
@@ -176,5 +163,27 @@ void DigitalFilterDesigner::design (Vector<BiquadCoefficients*>& sections, int o
 {
     auto designed = design (order, f1, f2, rp, rs, fs, filterType, topology);
     sections = std::move (designed);
+}
+
+Vector<BiquadCoefficients*> zpkToCascade (const ZeroPoleGain& zpk)
+{
+    Vector<BiquadCoefficients*> cascade;
+    MatrixD rows;
+    if (! detail::sectionsFromZeroPoleGain (rows, zpk))
+        return cascade;
+    for (uint64_t r = 0; r < rows.rows; ++r)
+    {
+        auto* section = new BiquadCoefficients();
+        section->set (double (float (rows (r, 0))), double (float (rows (r, 1))), double (float (rows (r, 2))),
+                      double (float (rows (r, 3))), double (float (rows (r, 4))), double (float (rows (r, 5))));
+        if (! section->isFinite())
+        {
+            delete section;
+            cascade.clear();
+            return cascade;
+        }
+        cascade.push_back (section);
+    }
+    return cascade;
 }
 }

@@ -155,11 +155,8 @@ bool designZeroPoleGain (ZeroPoleGain& out, const DesignRequest& r)
     return true;
 }
 
-bool designSections (MatrixD& sections, const DesignRequest& r)
+bool sectionsFromZeroPoleGain (MatrixD& sections, const ZeroPoleGain& digital)
 {
-    ZeroPoleGain digital;
-    if (! designZeroPoleGain (digital, r))
-        return false;
     MatrixD rows;
     double gain = 1.0;
     ZpToSos builder (1, 0);
@@ -172,5 +169,11 @@ bool designSections (MatrixD& sections, const DesignRequest& r)
             return false;
     sections = rows;
     return true;
+}
+
+bool designSections (MatrixD& sections, const DesignRequest& r)
+{
+    ZeroPoleGain digital;
+    return designZeroPoleGain (digital, r) && sectionsFromZeroPoleGain (sections, digital);
 }
 }

@@ -29,6 +29,11 @@ struct DesignRequest
     Throws "FilterOrderTooLarge" for an elliptic order too large. */
 bool designZeroPoleGain (ZeroPoleGain& out, const DesignRequest& request);
 
+/** Step 10 up to the rounding: the sections of a digital filter (order
+    flag 1, no scaling) with its gain in the first row's numerator; false
+    when the grouping fails or a coefficient is not finite. */
+bool sectionsFromZeroPoleGain (MatrixD& sections, const ZeroPoleGain& digital);
+
 /** Steps 1 to 10 up to the rounding: the N x 6 section rows with the gain
     in the first row's numerator; false when nothing is designed, the
     grouping fails or a coefficient is not finite. */

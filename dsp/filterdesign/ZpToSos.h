@@ -4,6 +4,7 @@
 // from the unit circle, each pole given its nearest zero, optionally
 // reversed and scaled.
 
+#include "dsp/dsp/filters/BiquadCoefficients.h"
 #include "dsp/filterdesign/MatrixToolkit.h"
 #include "dsp/filterdesign/ZeroPoleGain.h"
 
@@ -34,4 +35,10 @@ public:
 private:
     uint32_t order, scaleModeValue;
 };
+
+/** The cascade of a digital filter: the sections of ZpToSos (order flag 1,
+    no scaling), the gain multiplied into the first section's numerator,
+    every value rounded to single precision. An empty cascade when the
+    grouping fails or a value is not finite. Allocates. */
+Vector<BiquadCoefficients*> zpkToCascade (const ZeroPoleGain& zpk);
 }

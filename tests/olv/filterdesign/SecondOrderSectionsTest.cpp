@@ -130,3 +130,22 @@ TEST (SecondOrderSections, EqualDistancePairsStayTogether)
     for (uint64_t row = 0; row < out.rows.rows; ++row)
         EXPECT_NEAR (out.rows (row, 5), r * r, 1e-12);   // each row holds one conjugate pair
 }
+
+TEST (SecondOrderSections, CascadeTakesTheGainInItsFirstSection)
+{
+    ZeroPoleGain zpk;
+    zpk.zeros = arr ({ { 1, 0 }, { 1, 0 }, { 1, 0 } });
+    zpk.poles = arr ({ { 0.6, 0.3 }, { 0.6, -0.3 }, { 0.2, 0 } });
+    zpk.gain = 2;
+    const auto cascade = zpkToCascade (zpk);
+    ASSERT_EQ (cascade.size(), 2u);
+    // after the reversal the first-order section comes first and holds the gain
+    EXPECT_EQ (cascade[0]->b0, 2.0);
+    EXPECT_EQ (cascade[0]->b1, -2.0);
+    EXPECT_EQ (cascade[0]->a1, double (-0.2f));
+    EXPECT_EQ (cascade[1]->b0, 1.0);
+    EXPECT_EQ (cascade[1]->a2, double (0.45f));
+
+    zpk.zeros = arr ({ { 1, 1 }, { 1, -0.5 } });
+    EXPECT_EQ (zpkToCascade (zpk).size(), 0u);
+}
