@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 
+#include <cmath>
 #include <cstring>
 
 class HostAttributes : public HostTest
@@ -89,6 +90,29 @@ TEST_F (HostAttributes, CustomAccessorsGetTheAttributeAfterTheClip)
     EXPECT_EQ (value (x, "precise"), "0.1"); // a float64 field keeps every digit
     EXPECT_EQ (object_attr_setlong (x, gensym ("count"), 9), MAX_ERR_NONE);
     EXPECT_EQ (value (x, "count"), "9");
+}
+
+TEST_F (HostAttributes, ClipPassesNumbersThatAreNotFiniteToTheSetter)
+{
+    // A custom setter decides about NaN and infinities: the clip neither
+    // turns them into a bound nor converts them to the field's type.
+    t_object* x = make ("hostattr");
+    struct Case { double value; const char* expected; };
+    const Case cases[] = {
+        { std::nan (""), "setter custom 1 atoms first nan" },
+        { HUGE_VAL, "setter custom 1 atoms first inf" },
+        { -HUGE_VAL, "setter custom 1 atoms first -inf" },
+        { 50.0, "setter custom 1 atoms first 10" }, // finite numbers are still clipped
+    };
+    for (const Case& c : cases)
+    {
+        maxhost::test::clearRecords();
+        EXPECT_EQ (object_attr_setfloat (x, gensym ("custom"), c.value), MAX_ERR_NONE);
+        EXPECT_EQ (lastPost (x), c.expected) << c.value;
+    }
+    // The default setter still gets a clipped number of its type (NaN reads 0).
+    ASSERT_EQ (object_attr_setfloat (x, gensym ("count"), std::nan ("")), MAX_ERR_NONE);
+    EXPECT_EQ (value (x, "count"), "1");
 }
 
 TEST_F (HostAttributes, AttributeObjectsAndProperties)

@@ -318,6 +318,10 @@ std::vector<t_atom> clipAtoms (const AttrData* a, long ac, const t_atom* av)
         return out;
     for (t_atom& v : out)
     {
+        // A number that is not finite reaches a custom setter as it is, so
+        // that the object can refuse it rather than receive a bound.
+        if (a->set != nullptr && v.a_type == A_FLOAT && ! std::isfinite (v.a_w.w_float))
+            continue;
         v = toType (a->type, v); // "tr0 0" is 0. before it meets a bound of 0.1
         if (v.a_type == A_FLOAT)
         {
