@@ -40,6 +40,12 @@ void Cluster::setDelays (const olv::Vector<float>& delaysMs, bool immediate)
             delays->setDelay (i, delaysMs[i], immediate);
 }
 
+void Cluster::setMaximumDelay (float ms)
+{
+    ScopedEngineLock lock (*this);
+    delays->setMaximumDelay (ms);
+}
+
 olv::Vector<float> Cluster::getDelays() const
 {
     return delays->getDelaysMs();

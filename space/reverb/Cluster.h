@@ -35,6 +35,11 @@ public:
     /** Channel i gets delaysMs[i] for i below both counts, ramped unless
         immediate; negative, non-finite and too long values are skipped. */
     void setDelays (const olv::Vector<float>& delaysMs, bool immediate);
+    /** Sizes every channel's line for delays of up to ms (storage never
+        shrinks) and clears them, so that later delays up to ms never grow a
+        line while audio runs. Allocates; takes the engine lock. */
+    void setMaximumDelay (float ms);
+
     /** Every channel's target delay in ms. */
     olv::Vector<float> getDelays() const;
 

@@ -1,69 +1,151 @@
 #include "space/reverb/OrvelVerb.h"
 
+#include "dsp/math/VectorOps.h"
+#include "space/geometry/Layouts.h"
+#include "space/reverb/OrvelVerbInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace Vort
 {
-struct OrvelVerb::Pending
+namespace
 {
-};
+constexpr unsigned maximumCount = 64;
+constexpr unsigned initialCount = 6;
+constexpr unsigned initialBlock = 512;
+
+Pan::Type pannerTypeFor (unsigned numSpeakers) noexcept
+{
+    return numSpeakers <= 2 ? Pan::angular : Pan::vbap2d;
+}
+} // namespace
 
 OrvelVerb::OrvelVerb (unsigned numInternalChannels)
-    : olv::AudioProcessorWithOscInAudioInterrupt (6, 6),
+    : olv::AudioProcessorWithOscInAudioInterrupt (initialCount, initialCount),
       numInternals (numInternalChannels),
       early (numInternalChannels, 1),
       cluster (numInternalChannels),
       reverb (numInternalChannels),
-      directFilter (6),
+      directFilter (initialCount),
       roomFilter (1),
       earlyFilter (2),
       clusterFilter (numInternalChannels),
-      filteredSources (6, 512),
-      roomBus (1, 512),
-      earlyPair (2, 512),
-      mix (numInternalChannels, 512),
-      earlyTaps (numInternalChannels, 512),
-      clusterOutput (numInternalChannels, 512),
-      lateOutput (numInternalChannels, 512),
+      filteredSources (initialCount, initialBlock),
+      roomBus (1, initialBlock),
+      earlyPair (2, initialBlock),
+      mix (numInternalChannels, initialBlock),
+      earlyTaps (numInternalChannels, initialBlock),
+      clusterOutput (numInternalChannels, initialBlock),
+      lateOutput (numInternalChannels, initialBlock),
       earlyDelgen (numInternalChannels, 20.0f, 40.0f, 0.5f),
       clusterDelgen (numInternalChannels, 20.0f, 40.0f, 0.5f),
-      directDistanceGains (6),
-      roomDistanceGains (6),
-      sourcePositions (6),
-      speakerPositions (6),
+      reverbDelgen (numInternalChannels, 20.0f, 40.0f, 0.5f),
+      directDistanceGains (initialCount),
+      roomDistanceGains (initialCount),
+      sourcePositions (initialCount),
+      speakerPositions (initialCount),
       tapGains (numInternalChannels, 1.0f),
-      pending (std::make_unique<Pending>())
+      audioTapGains (numInternalChannels, 1.0f),
+      inputTable (maximumCount, nullptr),
+      outputTable (maximumCount, nullptr),
+      pending (std::make_unique<Pending> (numInternalChannels, initialCount))
 {
+    // The derived early and cluster delays reach their limits plus the
+    // generator's smallest span: size the lines for that once, so that no
+    // setter ever grows (and clears) a line while audio runs.
+    early.setMaximumDelay (orvelverb::earlyLimitMs + delgenMinimumSpanMs);
+    cluster.setMaximumDelay (orvelverb::clusterLimitMs + delgenMinimumSpanMs);
+    earlyDelaysMs = early.getTapDelays();
+    appliedEarlyDelays = earlyDelaysMs;
+    appliedClusterDelays = cluster.getDelays();
+    appliedReverbDelays = reverb.getDelays();
     reverb.setAirEnabled (true);
+    reportedAirCutoff.store (reverb.getAirFrequency());
 }
 
-OrvelVerb::~OrvelVerb() = default;
+OrvelVerb::~OrvelVerb()
+{
+    diffusePanner.reset();
+    earlyPanner.reset();
+    directPanner.reset();
+}
 
-bool OrvelVerb::isConfigurationSupported (unsigned, unsigned, unsigned) { return false; }
-void OrvelVerb::configure (float, unsigned, unsigned, unsigned) {}
-bool OrvelVerb::isConfigured() const { return configured; }
+//==============================================================================
+bool OrvelVerb::isConfigurationSupported (unsigned numSources, unsigned numSpeakers, unsigned numInternalChannels)
+{
+    if (numSources < 1 || numSources > maximumCount || numSpeakers < 1 || numSpeakers > maximumCount)
+        return false;
+    if (numInternalChannels < 2 || numInternalChannels > 16)
+        return false;
+    return Pan::isNumberOfSpeakersSupported (pannerTypeFor (numSpeakers), numSpeakers);
+}
 
-void OrvelVerb::setDirectFilterParameters (const olv::HLShelfParameters&) {}
-void OrvelVerb::setRoomFilterParameters (const olv::HLShelfParameters&) {}
-void OrvelVerb::setEarlyFilterParameters (const olv::HLShelfParameters&) {}
-void OrvelVerb::setClusterFilterParameters (const olv::HLShelfParameters&) {}
-void OrvelVerb::setEarlyStart (float) {}
-void OrvelVerb::setEarlyEnd (float) {}
-void OrvelVerb::setEarlyDistribution (float) {}
-void OrvelVerb::setEarlyWidth (float) {}
-void OrvelVerb::setEarlyShape (float) {}
-void OrvelVerb::setClusterStart (float) {}
-void OrvelVerb::setClusterEnd (float) {}
-void OrvelVerb::setClusterDistribution (float) {}
-void OrvelVerb::setReverbStart (float) {}
-void OrvelVerb::setModalDensity (float) {}
-void OrvelVerb::setReverbParameters (const Vort::Reverb::DecayParameters&, float) {}
-void OrvelVerb::setReverbGain (float) {}
-void OrvelVerb::setAirAbsorption (bool) {}
-void OrvelVerb::setAirCutoff (float) {}
-void OrvelVerb::setInfinite (bool) {}
-void OrvelVerb::setSourcePosition (unsigned, const olv::Point3&) {}
-void OrvelVerb::setSpeakersPositions (const olv::Point3Array&) {}
-void OrvelVerb::completeTransitions() {}
+void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, unsigned numSpeakers)
+{
+    ScopedEngineLock lock (*this);
+    if (! configured)
+    {
+        // The counts size fixed tables; counts the engine cannot serve leave it unconfigured.
+        if (! isConfigurationSupported (numSources, numSpeakers, numInternals))
+            return;
 
+        sourcePositions.resize (numSources);
+        speakerPositions.resize (numSpeakers);
+        directDistanceGains.resize (numSources);
+        roomDistanceGains.resize (numSources);
+        tapGains.assign (numInternals, 1.0f);
+
+        const Pan::Type type = pannerTypeFor (numSpeakers);
+        directPanner.reset (Pan::createPanner (numSources, numSpeakers, type, Pan::direct));
+        earlyPanner.reset (Pan::createPanner (2, numSpeakers, type, Pan::early));
+        diffusePanner.reset (Pan::createPanner (numInternals, numSpeakers, type, Pan::diffuse));
+        if (directPanner == nullptr || earlyPanner == nullptr || diffusePanner == nullptr)
+        {
+            diffusePanner.reset();
+            earlyPanner.reset();
+            directPanner.reset();
+            configured = false;
+            return;
+        }
+
+        speakerPositions = defaultLayout (numSpeakers);
+        directPanner->setSpeakersPositions (speakerPositions);
+        earlyPanner->setSpeakersPositions (speakerPositions);
+
+        filteredSources.resize (numSources, filteredSources.getNumSamples());
+        directFilter.setNumChannels (numSources);
+        roomFilter.setNumChannels (1);
+        earlyFilter.setNumChannels (2);
+        clusterFilter.setNumChannels (numInternals);
+        for (unsigned f = 0; f < 4; ++f)
+            filterOf (f).setParameters (appliedFilters[f], true);
+
+        {
+            std::lock_guard<std::mutex> guard (pendingMutex);
+            pending->resizeSources (numSources);
+        }
+        updateTapGains();
+
+        configured = true;
+        setNumInputsAndOutputs (numSources, numSpeakers);
+
+        const olv::Point3Array layout = defaultLayout (numSources);
+        for (unsigned i = 0; i < numSources; ++i)
+            setSourcePosition (i, layout[i]);
+    }
+    setSampleRate (rate);
+    setBufferSize (blockSize);
+    clear();
+    applyPending (true);
+}
+
+bool OrvelVerb::isConfigured() const
+{
+    return configured;
+}
+
+//==============================================================================
 unsigned OrvelVerb::getNumInternals() const { return numInternals; }
 unsigned OrvelVerb::getNumSources() const { return numInputs; }
 unsigned OrvelVerb::getNumSpeakers() const { return numOutputs; }
@@ -78,40 +160,208 @@ const Early& OrvelVerb::getEarly() const { return early; }
 const Cluster& OrvelVerb::getCluster() const { return cluster; }
 const Reverb& OrvelVerb::getReverb() const { return reverb; }
 
-void OrvelVerb::foldChannels (olv::AudioBuffer<float>&, const olv::AudioBuffer<float>&, float) {}
+//==============================================================================
+void OrvelVerb::foldChannels (olv::AudioBuffer<float>& destination, const olv::AudioBuffer<float>& source,
+                              float gain)
+{
+    const unsigned n = static_cast<unsigned> (std::min (destination.getNumSamples(), source.getNumSamples()));
+    foldChannelPointers (destination.getChannels(), destination.getNumChannels(),
+                         const_cast<olv::AudioBuffer<float>&> (source).getChannels(), source.getNumChannels(), gain,
+                         n);
+}
 
+void OrvelVerb::foldChannelPointers (float* const* destination, unsigned d, const float* const* source, unsigned m,
+                                     float gain, unsigned n) noexcept
+{
+    if (d == 0 || m == 0)
+        return;
+    const unsigned written = std::min (d, m);
+    const unsigned count = std::max (d, m);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        float* out = destination[i % d];
+        const float* in = source[i % m];
+        if (i < written)
+            olv::VectorOps::multiplyConstant (out, in, gain, n);
+        else
+            olv::VectorOps::addProductConstant (out, in, gain, n);
+    }
+}
+
+//==============================================================================
 void OrvelVerb::preProcess (float** outputs, float** inputs, unsigned n)
 {
+    applyPending (false);
     olv::AudioProcessorWithOscInAudioInterrupt::preProcess (outputs, inputs, n);
 }
 
-void OrvelVerb::process (float** outputs, float**, unsigned n)
+void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
 {
-    for (unsigned c = 0; c < numOutputs; ++c)
-        for (unsigned k = 0; k < n; ++k)
-            outputs[c][k] = 0.0f;
+    applyPending (false);
+    if (! configured)
+    {
+        for (unsigned c = 0; c < numOutputs; ++c)
+            olv::VectorOps::zero (outputs[c], n);
+        return;
+    }
+    const unsigned chunk = std::max (1u, static_cast<unsigned> (roomBus.getNumSamples()));
+    for (unsigned offset = 0; offset < n;)
+    {
+        const unsigned m = std::min (chunk, n - offset);
+        processChunk (outputs, inputs, offset, m);
+        offset += m;
+    }
 }
 
-std::string OrvelVerb::getInletDescription (int) const { return {}; }
-std::string OrvelVerb::getOutletDescription (int) const { return "dumpout"; }
-
-bool OrvelVerb::processOscMessage (const olv::OSCMessage& message, int& origin)
+void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, unsigned n)
 {
-    return processBaseOscMessage (message, origin);
+    using namespace olv::VectorOps;
+    const unsigned numSources = std::min (numInputs, maximumCount);
+    const unsigned numSpeakers = std::min (numOutputs, maximumCount);
+    float** in = inputTable.data();
+    float** out = outputTable.data();
+    for (unsigned i = 0; i < numSources; ++i)
+        in[i] = inputs[i] + offset;
+    for (unsigned j = 0; j < numSpeakers; ++j)
+        out[j] = outputs[j] + offset;
+
+    const float k = std::sqrt (1.0f / static_cast<float> (numInternals));
+    const float s = std::sqrt (static_cast<float> (numSources));
+
+    // Each gain is read, then stepped by the block: the block uses the value before the step.
+    const float direct = directGain.getCurrentValue();
+    directGain.advance (n);
+    const float earlyValue = earlyGain.getCurrentValue();
+    earlyGain.advance (n);
+    const float clusterValue = clusterGain.getCurrentValue();
+    clusterGain.advance (n);
+    const float late = reverbGain.getCurrentValue();
+    reverbGain.advance (n);
+    const float Gd = direct * s * k;
+    const float Ge = earlyValue * k;
+    const float Gc = clusterValue * k;
+    const float Gr = late * k;
+
+    float** sources = filteredSources.getChannels();
+    directFilter.process (sources, in, n);
+
+    float** room = roomBus.getChannels();
+    zero (room[0], n);
+    for (unsigned i = 0; i < numSources; ++i)
+    {
+        olv::Ramp& send = roomDistanceGains[i];
+        const float g = send.getCurrentValue();
+        send.advance (n);
+        addProductConstant (room[0], sources[i], g, n);
+    }
+    roomFilter.process (room, room, n);
+
+    float** taps = earlyTaps.getChannels();
+    float** clustered = clusterOutput.getChannels();
+    float** lateChannels = lateOutput.getChannels();
+    early.process (taps, room, n);
+    cluster.process (clustered, taps, n);
+    reverb.process (lateChannels, clustered, n);
+
+    for (unsigned j = 0; j < numSpeakers; ++j)
+        zero (out[j], n);
+
+    for (unsigned i = 0; i < numSources; ++i)
+    {
+        olv::Ramp& distance = directDistanceGains[i];
+        const float g = distance.getCurrentValue();
+        distance.advance (n);
+        multiplyConstantInPlace (sources[i], g * Gd, n);
+    }
+    directPanner->processAccumulate (out, sources, n);
+
+    for (unsigned c = 0; c < numInternals; ++c)
+        multiplyConstantInPlace (taps[c], audioTapGains[c], n);
+    float** pair = earlyPair.getChannels();
+    foldChannelPointers (pair, 2, taps, numInternals, Ge, n);
+    earlyFilter.process (pair, pair, n);
+    earlyPanner->processAccumulate (out, pair, n);
+
+    float** mixed = mix.getChannels();
+    for (unsigned c = 0; c < numInternals; ++c)
+        multiplyConstant (mixed[c], clustered[c], Gc, n);
+    clusterFilter.process (mixed, mixed, n);
+    for (unsigned c = 0; c < numInternals; ++c)
+        addProductConstant (mixed[c], lateChannels[c], Gr, n);
+    diffusePanner->processAccumulate (out, mixed, n);
 }
 
-olv::OSCBundle OrvelVerb::getState() const
+//==============================================================================
+std::string OrvelVerb::getInletDescription (int i) const
 {
-    olv::OSCBundle state;
-    state.addBundle (getDspState());
-    return state;
+    if (i >= 0 && static_cast<unsigned> (i) < numInputs)
+        return "source #" + std::to_string (i + 1);
+    return {};
 }
 
-void OrvelVerb::sampleRateChanged (float) {}
-void OrvelVerb::bufferSizeChanged (unsigned) {}
-void OrvelVerb::clearState() {}
+std::string OrvelVerb::getOutletDescription (int i) const
+{
+    if (i >= 0 && static_cast<unsigned> (i) < numOutputs)
+        return "speaker #" + std::to_string (i + 1);
+    return "dumpout";
+}
 
-void OrvelVerb::processChunk (float**, float**, unsigned, unsigned) noexcept {}
-void OrvelVerb::applyPending() noexcept {}
+//==============================================================================
+void OrvelVerb::sampleRateChanged (float rate)
+{
+    for (size_t i = 0; i < directDistanceGains.size(); ++i)
+    {
+        roomDistanceGains[i].setSampleRate (rate);
+        directDistanceGains[i].setSampleRate (rate);
+    }
+    directGain.setSampleRate (rate);
+    earlyGain.setSampleRate (rate);
+    clusterGain.setSampleRate (rate);
+    reverbGain.setSampleRate (rate);
+    early.setSampleRate (rate);
+    cluster.setSampleRate (rate);
+    reverb.setSampleRate (rate);
+    directFilter.setSampleRate (rate);
+    earlyFilter.setSampleRate (rate);
+    clusterFilter.setSampleRate (rate);
+    roomFilter.setSampleRate (rate);
+    for (Pan* panner : { directPanner.get(), earlyPanner.get(), diffusePanner.get() })
+        if (panner != nullptr)
+            panner->setSampleRate (rate);
+    reportedAirCutoff.store (reverb.getAirFrequency());
+}
+
+void OrvelVerb::bufferSizeChanged (unsigned n)
+{
+    directFilter.setBufferSize (n);
+    roomFilter.setBufferSize (n);
+    earlyFilter.setBufferSize (n);
+    clusterFilter.setBufferSize (n);
+    early.setBufferSize (n);
+    cluster.setBufferSize (n);
+    reverb.setBufferSize (n);
+    for (Pan* panner : { directPanner.get(), earlyPanner.get(), diffusePanner.get() })
+        if (panner != nullptr)
+            panner->setBufferSize (n);
+    // A block size of 0 still leaves one sample to work in (blocks run in pieces).
+    const size_t samples = std::max (1u, n);
+    for (olv::AudioBuffer<float>* buffer :
+         { &earlyTaps, &clusterOutput, &lateOutput, &filteredSources, &roomBus, &earlyPair, &mix })
+        buffer->resize (buffer->getNumChannels(), samples);
+}
+
+void OrvelVerb::clearState()
+{
+    early.clear();
+    cluster.clear();
+    reverb.clear();
+    for (Pan* panner : { directPanner.get(), earlyPanner.get(), diffusePanner.get() })
+        if (panner != nullptr)
+            panner->clear();
+    directFilter.clear();
+    earlyFilter.clear();
+    clusterFilter.clear();
+    roomFilter.clear();
+}
 
 } // namespace Vort

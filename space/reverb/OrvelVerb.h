@@ -17,6 +17,7 @@
 #include "space/reverb/Early.h"
 #include "space/reverb/Reverb.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -204,9 +205,39 @@ protected:
 
 private:
     struct Pending;
+    enum GainIndex { directIndex = 0, earlyIndex, clusterIndex, lateIndex };
+    enum DecayIndex { tr0Index = 0, trlIndex, trmIndex, trhIndex, flIndex, fhIndex };
 
-    void processChunk (float** outputs, float** inputs, unsigned offset, unsigned n) noexcept;
-    void applyPending() noexcept;
+    // main thread: setter steps
+    void updateEarlyDelays();
+    void updateClusterDelays();
+    void updateReverbDelays();
+    void updateTapGains();
+    void applyDirectFilter();
+    void applyRoomFilter();
+    void applyEarlyFilter();
+    void applyClusterFilter();
+    void setDecayValue (DecayIndex index, float value);
+    bool applyingDirectly() const noexcept;
+    template <typename Write, typename Apply>
+    void handOver (Write&& write, Apply&& apply);
+
+    // audio side: the changes themselves
+    void applyGain (GainIndex index, float linear) noexcept;
+    void applyFilter (unsigned index, const olv::HLShelfParameters& p);
+    void applyDecay (DecayIndex index, float value);
+    void applyAirCutoff (float hz);
+    void applyDelays (unsigned stage, const olv::Vector<float>& delaysMs);
+    bool applySource (unsigned index, const olv::Point3& p, float directTarget, float roomTarget);
+    bool applyEarlyPair (const olv::Point3& left, const olv::Point3& right);
+    void applyPending (bool waitForRecord);
+    olv::Ramp& gainRamp (GainIndex index) noexcept;
+    olv::MultiFadedHLShelf& filterOf (unsigned index) noexcept;
+
+    // audio thread
+    void processChunk (float** outputs, float** inputs, unsigned offset, unsigned n);
+    static void foldChannelPointers (float* const* destination, unsigned d, const float* const* source, unsigned m,
+                              float gain, unsigned n) noexcept;
 
     unsigned numInternals;
     Parameters parameters;
@@ -217,12 +248,21 @@ private:
     olv::MultiFadedHLShelf directFilter, roomFilter, earlyFilter, clusterFilter;
     olv::Ramp directGain, earlyGain, clusterGain, reverbGain;
     olv::AudioBuffer<float> filteredSources, roomBus, earlyPair, mix, earlyTaps, clusterOutput, lateOutput;
-    Delgen earlyDelgen, clusterDelgen;
+    Delgen earlyDelgen, clusterDelgen, reverbDelgen;
     bool configured = false;
     olv::Vector<olv::Ramp> directDistanceGains, roomDistanceGains;
     olv::Point3Array sourcePositions, speakerPositions;
-    olv::Vector<float> tapGains;
+    olv::Vector<float> tapGains;       // main side: what the last update computed
+    olv::Vector<float> earlyDelaysMs;  // main side: the early delays last computed
     olv::CRandom random { 0 };
+
+    // audio side
+    olv::Vector<float> audioTapGains;
+    olv::Vector<float> appliedEarlyDelays, appliedClusterDelays, appliedReverbDelays; // ms, as handed to the stages
+    olv::HLShelfParameters appliedFilters[4];
+    olv::Point3 appliedPair[2];
+    olv::Vector<float*> inputTable, outputTable;
+    std::atomic<float> reportedAirCutoff { 0.0f };
 
     std::unique_ptr<Pending> pending;
     mutable std::mutex pendingMutex;

@@ -1,0 +1,141 @@
+// The engine's gains: the direct gain's closed form, the room send's 1/d law,
+// the once-per-block gain ramp and the direct power over azimuth.
+
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace enginetest;
+
+//==============================================================================
+struct SteadyCase
+{
+    const char* name;
+    unsigned numSources;
+    float distance;        // where the sources stand, m
+    float heardDistance;   // the distance the gain law uses (0.3 .. 100 m)
+};
+
+class OrvelVerbSteadyDirectGain : public ::testing::TestWithParam<SteadyCase>
+{
+};
+
+// Closed form: 10^(G0/20) sqrt(numSources) sqrt(1/N) / d^2, one loudspeaker
+// (an angular panner's single output takes all of a source).
+TEST_P (OrvelVerbSteadyDirectGain, MatchesTheClosedForm)
+{
+    const SteadyCase& c = GetParam();
+    constexpr unsigned N = 8;
+    constexpr float G0 = -6.0f;
+    auto engine = makeEngine (c.numSources, 1, N);
+    silenceRoom (*engine);
+    engine->setDirectFilterParameters (gainOnly (G0));
+    for (unsigned i = 0; i < c.numSources; ++i)
+        engine->setSourcePosition (i, olv::Point3 (0.0f, c.distance, 0.0f));
+    engine->completeTransitions();
+
+    const olvtest::Channels out = olvtest::runBlocks (*engine, constantOn (c.numSources, 0, 64 * 8));
+    const double expected = std::pow (10.0, G0 / 20.0) * std::sqrt ((double) c.numSources) * std::sqrt (1.0 / N)
+                            / ((double) c.heardDistance * c.heardDistance);
+    // Steady from the first block on: the transitions were completed.
+    for (std::size_t k = 0; k < out[0].size(); k += 61)
+        EXPECT_NEAR (out[0][k], expected, 1e-5 * expected + 1e-9) << "sample " << k;
+}
+
+const SteadyCase steadyCases[] = {
+    { "OneSourceAtTheListener", 1, 0.0f, 0.3f },  { "OneSourceAt1m", 1, 1.0f, 1.0f },
+    { "OneSourceAt2m", 1, 2.0f, 2.0f },           { "OneSourceAt200m", 1, 200.0f, 100.0f },
+    { "FourSourcesAtTheListener", 4, 0.0f, 0.3f }, { "FourSourcesAt1m", 4, 1.0f, 1.0f },
+    { "FourSourcesAt2m", 4, 2.0f, 2.0f },         { "FourSourcesAt200m", 4, 200.0f, 100.0f },
+};
+
+INSTANTIATE_TEST_SUITE_P (Distances, OrvelVerbSteadyDirectGain, ::testing::ValuesIn (steadyCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The room send is 1/d: the whole room response of a source at 2 m has a
+// quarter of the energy of the same source at 1 m in the same direction.
+TEST (OrvelVerbGains, RoomSendEnergyFallsWithTheSquareOfTheDistance)
+{
+    auto render = [] (float distance)
+    {
+        auto engine = makeEngine (1, 2, 8);
+        engine->setDirectFilterParameters (gainOnly (-200.0f));
+        engine->setEarlyFilterParameters (gainOnly (0.0f));
+        engine->setClusterFilterParameters (gainOnly (0.0f));
+        engine->setReverbGain (0.0f);
+        engine->setSourcePosition (0, atAzimuth (20.0, distance));
+        engine->completeTransitions();
+        return energy (olvtest::runBlocks (*engine, impulseOn (1, 0, 22050)));
+    };
+    const double near = render (1.0f);
+    const double far = render (2.0f);
+    ASSERT_GT (far, 0.0);
+    EXPECT_NEAR (near / far, 4.0, 4e-4);
+}
+
+//==============================================================================
+// A G0 step ramps over 100 ms = 4410 samples at 44.1 kHz, stepped once per
+// 64-sample block: blocks 1..69 each use the value at their start, block 70
+// and later the target.
+TEST (OrvelVerbGains, GainStepReachesItsTargetAfterWholeBlocks)
+{
+    constexpr unsigned N = 8;
+    constexpr unsigned block = 64;
+    constexpr unsigned rampSamples = 4410;
+    constexpr unsigned rampBlocks = (rampSamples + block - 1) / block; // 69
+    auto engine = makeEngine (1, 1, N, 44100.0f, block);
+    silenceRoom (*engine);
+    engine->setDirectFilterParameters (gainOnly (0.0f));
+    engine->setSourcePosition (0, olv::Point3 (0.0f, 1.0f, 0.0f));
+    engine->completeTransitions();
+
+    engine->setDirectFilterParameters (gainOnly (-20.0f));
+    const olvtest::Channels out = olvtest::runBlocks (*engine, constantOn (1, 0, block * (rampBlocks + 3)));
+
+    const double k = std::sqrt (1.0 / N);
+    const double increment = (0.1 - 1.0) / rampSamples;
+    for (unsigned b = 0; b < rampBlocks + 3; ++b)
+    {
+        const double value = b < rampBlocks ? 1.0 + increment * block * b : 0.1;
+        for (unsigned j = 0; j < block; j += 21)
+            ASSERT_NEAR (out[0][b * block + j], value * k, 2e-6) << "block " << b + 1 << " sample " << j;
+    }
+    // The last ramp block still plays its start value, not the target.
+    EXPECT_GT (out[0][(rampBlocks - 1) * block] - 0.1 * k, 0.001);
+}
+
+//==============================================================================
+// With three or more loudspeakers (2-D VBAP) the direct power summed over the
+// loudspeakers is the same at every azimuth: (10^(G0/20) sqrt(1/N))^2 for one source at 1 m.
+class OrvelVerbDirectPower : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P (OrvelVerbDirectPower, IsTheSameAtEveryAzimuth)
+{
+    constexpr unsigned N = 4;
+    const unsigned numSpeakers = GetParam();
+    auto engine = makeEngine (1, numSpeakers, N);
+    silenceRoom (*engine);
+    engine->setDirectFilterParameters (gainOnly (0.0f));
+    const double expected = 1.0 / N;
+    for (int azimuth = -180; azimuth < 180; azimuth += 7)
+    {
+        engine->setSourcePosition (0, atAzimuth (azimuth));
+        engine->completeTransitions();
+        const olvtest::Channels out = olvtest::runBlocks (*engine, constantOn (1, 0, 64));
+        double power = 0.0;
+        for (const auto& speaker : out)
+            power += (double) speaker[63] * speaker[63];
+        EXPECT_NEAR (power, expected, 1e-5) << numSpeakers << " loudspeakers, azimuth " << azimuth;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, OrvelVerbDirectPower, ::testing::Values (3u, 4u, 5u, 8u, 12u));
+
+} // namespace
