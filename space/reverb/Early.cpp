@@ -101,14 +101,6 @@ void Early::setDelays (const olv::Vector<float>& delaysMs, bool immediate)
         setTapDelay (i, delaysMs[i], immediate);
 }
 
-void Early::setMaximumDelay (float ms)
-{
-    ScopedEngineLock lock (*this);
-    tapsA->getLine().setMaximumDelay (ms);
-    if (tapsB)
-        tapsB->getLine().setMaximumDelay (ms);
-}
-
 olv::Vector<float> Early::getTapDelays() const
 {
     olv::Vector<float> d;

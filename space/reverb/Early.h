@@ -49,11 +49,6 @@ public:
         taps' interpolation time unless immediate. Values that are negative,
         not finite or above 40 000 ms leave their tap unchanged. */
     void setDelays (const olv::Vector<float>& delaysMs, bool immediate);
-    /** Sizes both lines for taps of up to ms (storage never shrinks) and
-        clears them, so that later delays up to ms never grow a line while
-        audio runs. Allocates; takes the engine lock. */
-    void setMaximumDelay (float ms);
-
     /** Every tap's target delay in ms, in output order. */
     olv::Vector<float> getTapDelays() const;
     /** |largest - smallest| of getTapDelays, 0 without taps. */

@@ -51,10 +51,10 @@ OrvelVerb::OrvelVerb (unsigned numInternalChannels)
       outputTable (maximumCount, nullptr),
       pending (std::make_unique<Pending> (numInternalChannels, initialCount))
 {
-    // The derived early and cluster delays reach their limits plus the
-    // generator's smallest span: size the lines for that once, so that no
-    // setter ever grows (and clears) a line while audio runs.
-    early.setMaximumDelay (orvelverb::earlyLimitMs + delgenMinimumSpanMs);
+    // The derived cluster delays reach their limit plus the generator's
+    // smallest span: size the lines for that once, so that no setter ever
+    // grows (and clears) a line while audio runs. (The early lines' own
+    // allowance already holds the early limit plus that span at every rate.)
     cluster.setMaximumDelay (orvelverb::clusterLimitMs + delgenMinimumSpanMs);
     earlyDelaysMs = early.getTapDelays();
     appliedEarlyDelays = earlyDelaysMs;

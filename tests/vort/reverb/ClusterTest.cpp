@@ -1,10 +1,12 @@
 #include "space/reverb/Cluster.h"
 
+#include "tests/olv/support/AllocationCounter.h"
 #include "tests/olv/support/BlockRunner.h"
 #include "tests/olv/support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 TEST (Cluster, InitialDelaysAndDescriptions)
@@ -84,4 +86,37 @@ TEST (Cluster, LongHostBlocksMatchShortWorkBuffers)
     olvtest::RunOptions options;
     options.blockLengths = { 1024, 300, 2048 };
     EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Cluster> (8); }, in, options));
+}
+
+// Lines sized once for longer delays: a later delay up to that length
+// neither resizes nor clears a line (what a delay beyond the lines does), so
+// sound already in the lines still comes out at the new delay.
+TEST (Cluster, MaximumDelayKeepsTheLinesThroughLongerDelays)
+{
+    constexpr size_t n = 14000;
+    const size_t at = static_cast<size_t> (std::lround (303.0 * 44.1));
+    auto energyAt = [&] (bool sized)
+    {
+        Vort::Cluster c (2);
+        if (sized)
+            c.setMaximumDelay (304.0f);
+        c.setDelays (olv::Vector<float> { 250.0f, 250.0f }, true);
+        const olvtest::Channels in { olvtest::impulse (n), std::vector<float> (n, 0.0f) };
+        olvtest::Channels out (2, std::vector<float> (n, 0.0f));
+        olvtest::runOneBlock (c, in, out, 0, 64, {});
+        c.setDelays (olv::Vector<float> { 303.0f, 303.0f }, true);
+        for (size_t offset = 64; offset < n; offset += 64)
+            olvtest::runOneBlock (c, in, out, offset, (unsigned) std::min<size_t> (64, n - offset), {});
+        double total = 0.0, there = 0.0;
+        for (const auto& channel : out)
+        {
+            for (float v : channel)
+                total += (double) v * v;
+            there += (double) channel[at] * channel[at];
+        }
+        EXPECT_NEAR (there, total, 1e-9);
+        return there;
+    };
+    EXPECT_EQ (energyAt (false), 0.0); // the lines were cleared under the impulse
+    EXPECT_NEAR (energyAt (true), 1.0, 1e-6);
 }

@@ -153,3 +153,29 @@ TEST (Early, LongHostBlocksMatchShortWorkBuffers)
     EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Early> (8, 2); }, in, options));
     EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize ([] { return std::make_unique<Vort::Early> (6, 1); }, { in[0] }, options));
 }
+
+// The lines' construction allowance keeps taps of up to 120 ms plus the
+// delay-set generator's smallest span (the engine's longest early taps) from
+// resizing or clearing a line at every rate: sound already in the line is
+// still heard at the new delay.
+TEST (Early, TapsUpTo124msKeepTheLines)
+{
+    for (float rate : { 44100.0f, 192000.0f, 384000.0f })
+    {
+        SCOPED_TRACE (rate);
+        Vort::Early e (2);
+        e.setSampleRateAndBufferSize (rate, 64, true);
+        e.setDelays (olv::Vector<float> { 100.0f, 5.0f }, true);
+        const size_t n = static_cast<size_t> (0.13 * rate);
+        const olvtest::Channels in { olvtest::impulse (n) };
+        olvtest::Channels out (2, std::vector<float> (n, 0.0f));
+        olvtest::runOneBlock (e, in, out, 0, 64, {});
+        const olv::Vector<float> longer { 124.0f, 5.0f };
+        e.setDelays (longer, true);
+        for (size_t offset = 64; offset < n; offset += 64)
+            olvtest::runOneBlock (e, in, out, offset, (unsigned) std::min<size_t> (64, n - offset), {});
+        const auto at = nonZero (out[0]);
+        ASSERT_EQ (at.size(), 1u);
+        EXPECT_EQ (static_cast<long> (at[0]), std::lround (124.0 * rate / 1000.0));
+    }
+}
