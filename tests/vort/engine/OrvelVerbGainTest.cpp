@@ -110,6 +110,32 @@ TEST (OrvelVerbGains, GainStepReachesItsTargetAfterWholeBlocks)
 }
 
 //==============================================================================
+// After configure every gain is 0 and the first setters ramp them in over
+// 100 ms (30 ms for the distance gains); completeTransitions lands them at
+// once, so a new object's first block already sounds at full level.
+TEST (OrvelVerbGains, CompleteTransitionsSkipsTheFadeIn)
+{
+    constexpr unsigned N = 8;
+    auto render = [] (bool complete)
+    {
+        auto engine = makeEngine (1, 1, N);
+        silenceRoom (*engine);
+        engine->setDirectFilterParameters (gainOnly (0.0f));
+        if (complete)
+            engine->completeTransitions();
+        return olvtest::runBlocks (*engine, constantOn (1, 0, 64 * 80))[0];
+    };
+    const double full = std::sqrt (1.0 / N);
+    const std::vector<float> fading = render (false);
+    EXPECT_EQ (fading[0], 0.0f);           // the first block plays the ramps' start: 0
+    EXPECT_LT (fading[64 * 10], 0.5 * full);
+    EXPECT_NEAR (fading[64 * 79], full, 1e-5);
+    const std::vector<float> landed = render (true);
+    EXPECT_NEAR (landed[0], full, 1e-6);
+    EXPECT_NEAR (landed[64 * 10], full, 1e-6);
+}
+
+//==============================================================================
 // With three or more loudspeakers (2-D VBAP) the direct power summed over the
 // loudspeakers is the same at every azimuth: (10^(G0/20) sqrt(1/N))^2 for one source at 1 m.
 class OrvelVerbDirectPower : public ::testing::TestWithParam<unsigned>

@@ -297,3 +297,35 @@ TEST (OrvelVerbTimeStructure, TapGainsFollowTheShapeAndTheEarlySpread)
 }
 
 } // namespace
+
+namespace
+{
+// The tap gains (the early shape) weight the early output only: the cluster
+// is fed the raw taps, so with the early output silenced the cluster and late
+// sound does not depend on the shape.
+TEST (OrvelVerbTimeStructure, TheClusterHearsTheTapsBeforeTheirGains)
+{
+    auto render = [] (float shape, float earlyDb)
+    {
+        auto engine = makeEngine (1, 2, 8);
+        engine->setDirectFilterParameters (gainOnly (-200.0f));
+        engine->setEarlyFilterParameters (gainOnly (earlyDb));
+        engine->setClusterFilterParameters (gainOnly (0.0f));
+        engine->setReverbGain (0.0f);
+        engine->setEarlyShape (shape);
+        engine->completeTransitions();
+        return olvtest::runBlocks (*engine, impulseOn (1, 0, 8192));
+    };
+    const olvtest::Channels a = render (0.1f, -200.0f), b = render (0.9f, -200.0f);
+    EXPECT_GT (energy (a), 0.0);
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t k = 0; k < a[c].size(); ++k)
+            ASSERT_NEAR (a[c][k], b[c][k], 1e-7) << "channel " << c << " sample " << k;
+    // With the early output heard, the shape does change the sound.
+    const olvtest::Channels c = render (0.1f, 0.0f), d = render (0.9f, 0.0f);
+    double largest = 0.0;
+    for (size_t k = 0; k < c[0].size(); ++k)
+        largest = std::max (largest, (double) std::fabs (c[0][k] - d[0][k]));
+    EXPECT_GT (largest, 1e-3);
+}
+} // namespace

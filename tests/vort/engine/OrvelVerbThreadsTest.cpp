@@ -89,7 +89,6 @@ TEST (OrvelVerbThreads, SettersClearAndLayoutWhileBlocksRun)
             engine.completeTransitions();
         // The record answers at once.
         EXPECT_EQ (engine.getParameters().reverbGain, -f);
-        (void) engine.getState();
         if (i % 20 == 0)
             std::this_thread::yield();
     }
