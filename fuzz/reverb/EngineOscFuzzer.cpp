@@ -26,7 +26,7 @@ void checkShelf (const olv::HLShelfParameters& p)
 {
     const char* name = nullptr;
     float value = 0.0f;
-    if (p.findNonFinite (name, value))
+    if (! p.findNonFinite (name, value)) // true when all six are finite
         std::abort();
 }
 
