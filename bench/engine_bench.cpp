@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -40,6 +41,14 @@ void fillNoise (Channels& channels)
         }
 }
 
+/** CPU time of the calling thread, in seconds. */
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
 void engineBlock (benchmark::State& state)
 {
     const auto sources = static_cast<unsigned> (state.range (0));
@@ -58,14 +67,15 @@ void engineBlock (benchmark::State& state)
     // Fill the lines before timing, so that the tail is running.
     for (int b = 0; b < 200; ++b)
         engine.process (out.pointers.data(), in.pointers.data(), block);
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         engine.process (out.pointers.data(), in.pointers.data(), block);
         benchmark::ClobberMemory();
     }
-    // Counted as a rate: divided by the CPU time of the timed loop.
-    state.counters["realtime"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) * block / rate, benchmark::Counter::kIsRate);
+    const double cpu = threadCpuSeconds() - cpuStart;
+    const double audio = static_cast<double> (state.iterations()) * block / rate;
+    state.counters["realtime"] = cpu > 0.0 ? audio / cpu : 0.0;
 }
 BENCHMARK (engineBlock)
     ->ArgNames ({ "sources", "speakers", "internals" })
