@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -249,4 +250,29 @@ TEST (OrvelVerbState, SurvivesABinaryRoundTrip)
     EXPECT_TRUE (sameRecord (target->getParameters(), expected));
 }
 
+} // namespace
+
+namespace
+{
+// Messages of the pending bundle are handled on the audio thread at the start
+// of a block, which already holds the engine lock: they apply directly and
+// take effect in that block.
+TEST (OrvelVerbOscEffects, PendingMessagesApplyAtBlockStart)
+{
+    auto engine = makeEngine (1, 2, 8);
+    olv::OSCBundle bundle;
+    for (const char* text : { "/reverb/infinite true", "/early/min 30", "/reverb/gain -6",
+                              "/direct/filter/params -3 0 0 0 250 4000" })
+        bundle.addMessage (olv::OSCMessage::fromText (text));
+    engine->postToPendingBundle (bundle);
+    EXPECT_EQ (engine->getParameters().reverbGain, 0.0f); // nothing before the block
+
+    olvtest::runBlocks (*engine, constantOn (1, 0, 64));
+    EXPECT_EQ (engine->getParameters().reverbGain, -6.0f);
+    EXPECT_EQ (engine->getParameters().direct.G0, -3.0f);
+    EXPECT_EQ (engine->getParameters().early.start, 30.0f);
+    EXPECT_TRUE (engine->getReverb().isInfinite());
+    const olv::Vector<float> d = engine->getEarly().getTapDelays();
+    EXPECT_NEAR (*std::min_element (d.begin(), d.end()), 30.0f, 1e-3);
+}
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -252,4 +253,28 @@ TEST (OrvelVerbAllocation, BlocksAllocateNothingWhateverTheSettersDid)
     EXPECT_GT (e, 0.0);
 }
 
+} // namespace
+
+namespace
+{
+// A setter's values reach the stages at the start of the next block (the
+// hand-over), while the record answers at once.
+TEST (OrvelVerbHandOver, TheNextBlockPicksUpTheChanges)
+{
+    auto engine = makeEngine (1, 2, 8);
+    const olv::Vector<float> before = engine->getEarly().getTapDelays();
+    engine->setEarlyStart (30.0f);
+    engine->setInfinite (true);
+    engine->setSourcePosition (0, atAzimuth (90.0, 2.0));
+    EXPECT_EQ (engine->getParameters().early.start, 30.0f);
+    EXPECT_EQ (engine->getSourcePositions()[0], atAzimuth (90.0, 2.0));
+    EXPECT_EQ (engine->getEarly().getTapDelays(), before);
+    EXPECT_FALSE (engine->getReverb().isInfinite());
+
+    olvtest::runBlocks (*engine, constantOn (1, 0, 64));
+    const olv::Vector<float> after = engine->getEarly().getTapDelays();
+    EXPECT_NEAR (*std::min_element (after.begin(), after.end()), 30.0f, 1e-3);
+    EXPECT_TRUE (engine->getReverb().isInfinite());
+    EXPECT_EQ (engine->getDirectPanner()->getSourcePositions()[0], atAzimuth (90.0, 2.0));
+}
 } // namespace
