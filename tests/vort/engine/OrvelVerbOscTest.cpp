@@ -119,6 +119,17 @@ TEST (OrvelVerbOscEffects, ReachTheStages)
     // Stored as given, while the late stage keeps its own lower limit of 0.1 s.
     EXPECT_EQ (engine->getParameters().tr0, 0.01f);
     EXPECT_EQ (engine->getReverb().getDecayParameters().tr0, 0.1f);
+
+    // A switch: the integer 1 or true is on, any other integer off.
+    for (const auto& [text, on] : { std::pair<const char*, bool> { "/reverb/air 2", false },
+                                    { "/reverb/air 1", true }, { "/reverb/air/enable 0", false },
+                                    { "/reverb/air/enable true", true } })
+    {
+        ASSERT_TRUE (engine->processOscMessage (olv::OSCMessage::fromText (text), origin)) << text;
+        engine->completeTransitions();
+        EXPECT_EQ (engine->getParameters().airAbsorption, on) << text;
+        EXPECT_EQ (engine->getReverb().isAirEnabled(), on) << text;
+    }
 }
 
 //==============================================================================
