@@ -95,6 +95,34 @@ TEST_F (OrvelVerbMessages, EdgeCasesOfTheSetters)
         check (x, c);
 }
 
+TEST_F (OrvelVerbMessages, TheEngineStateFollowsTheMessages)
+{
+    t_orvelverb* x = make();
+    struct Row
+    {
+        const char* message;
+        const char* address;
+        const char* line; ///< the state line afterwards
+    };
+    const Row rows[] = {
+        { "reverb tr0 300", "/reverb/tr0", "/reverb/tr0 100" },
+        { "reverb start 20", "/reverb/min", "/reverb/min 20" },
+        { "reverb air 0.7", "/reverb/air/enable", "/reverb/air/enable 0" },
+        { "early start 30", "/early/min", "/early/min 30" },
+        { "early_end 500", "/early/max", "/early/max 120" },
+        { "cluster distr 0.25", "/cluster/distr", "/cluster/distr 0.25" },
+        { "direct 50 0 0 0 10 30000", "/direct/filter/params", "/direct/filter/params 30 0 0 0 20 20000" },
+        { "early 1 1 1 1 foo 5000", "/early/filter/params", "/early/filter/params 1 1 1 1 250 5000" },
+        { "reverb size 3", "/reverb/tr0", "/reverb/tr0 100" },
+        { "automute 0", "/dsp/automute/active", "/dsp/automute/active 0" },
+    };
+    for (const Row& r : rows)
+    {
+        send (x, r.message);
+        EXPECT_EQ (stateLine (x, r.address), r.line) << r.message;
+    }
+}
+
 TEST_F (OrvelVerbMessages, TheSpeakerIndexErrorIsFollowedByTheHandlers)
 {
     t_orvelverb* x = make();
