@@ -198,7 +198,12 @@ void OrvelVerb::preProcess (float** outputs, float** inputs, unsigned n)
 void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
 {
     applyPending (false);
-    if (! configured)
+    // Counts changed behind configure's back (the base's setNumInputs and
+    // setNumOutputs are public) would send the panners past the host's
+    // vectors: such blocks are silent.
+    const bool countsAsConfigured = configured && numInputs == directDistanceGains.size()
+                                    && numOutputs == directPanner->getNumOutputs();
+    if (! countsAsConfigured)
     {
         for (unsigned c = 0; c < numOutputs; ++c)
             olv::VectorOps::zero (outputs[c], n);

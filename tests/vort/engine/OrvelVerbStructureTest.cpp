@@ -329,3 +329,19 @@ TEST (OrvelVerbTimeStructure, TheClusterHearsTheTapsBeforeTheirGains)
     EXPECT_GT (largest, 1e-3);
 }
 } // namespace
+
+namespace
+{
+// The counts belong to configure: counts changed through the processor base
+// afterwards give silence instead of panning past the host's vectors.
+TEST (OrvelVerbConfiguration, CountsChangedBehindConfigureGiveSilence)
+{
+    auto engine = makeEngine (2, 4, 8);
+    engine->setDirectFilterParameters (gainOnly (0.0f));
+    engine->completeTransitions();
+    engine->setNumOutputs (2);
+    EXPECT_EQ (energy (olvtest::runBlocks (*engine, constantOn (2, 0, 128))), 0.0);
+    engine->setNumOutputs (4);
+    EXPECT_GT (energy (olvtest::runBlocks (*engine, constantOn (2, 0, 128))), 0.0);
+}
+} // namespace
