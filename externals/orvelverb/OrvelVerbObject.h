@@ -89,7 +89,7 @@ void orvelverb_perform64 (t_orvelverb* x, t_object* dsp64, double** ins, long nu
 void orvelverb_assist (t_orvelverb* x, void* b, long io, long index, char* text);
 void orvelverb_clear (t_orvelverb* x);
 
-// messages and setters (OrvelVerbMessages.cpp)
+// messages (OrvelVerbMessages.cpp), setters and internal operations (OrvelVerbSetters.cpp)
 void orvelverb_reverb (t_orvelverb* x, t_symbol* s, long ac, t_atom* av);
 void orvelverb_source (t_orvelverb* x, t_symbol* s, long ac, t_atom* av);
 void orvelverb_speaker (t_orvelverb* x, t_symbol* s, long ac, t_atom* av);
