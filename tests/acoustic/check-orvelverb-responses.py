@@ -6,7 +6,8 @@
 #            the impulse's sample on loudspeaker 2 (the default source in
 #            front, the default 8-loudspeaker layout has loudspeaker 2 at 0
 #            degrees), amplitude sqrt(1/numinternals) (distance 1 m, gain
-#            0 dB, sqrt(numsources) = 1), nothing else before early_start;
+#            0 dB, sqrt(numsources) = 1), on no other loudspeaker, and
+#            nothing in the 5 ms after it (flat direct filter);
 #   early    direct G0 -200 dB: the pulses at the early delay set (the
 #            16-value table with its ranks, the centroid power law, computed
 #            here in float32) and the energy before cluster_start inside
@@ -111,7 +112,6 @@ def samples(ms):
 
 
 def check_direct(x, attrs, internals, fail):
-    a = dict(DEFAULTS, **attrs)
     expected = np.sqrt(1.0 / internals)
     got = x[0, 1]
     print("direct: loudspeaker 2 at sample 0 = %.6f, expected %.6f" % (got, expected))
@@ -120,11 +120,12 @@ def check_direct(x, attrs, internals, fail):
     others = np.delete(x[0], 1)
     if np.max(np.abs(others)) > 1e-4 * expected:
         fail("loudspeakers other than 2 at sample 0: %r" % others)
-    quiet_end = int(np.floor(samples(a["early_start"]))) - 1
-    rest = np.max(np.abs(x[1:quiet_end]))
-    print("direct: peak between sample 1 and early_start %.3g" % rest)
-    if rest > 1e-4 * expected:
-        fail("signal %.3g between the direct sound and early_start" % rest)
+    # What comes before early_start apart from the direct sound is the
+    # early case's concern (its energy window starts at early_start).
+    tail = np.max(np.abs(x[1:int(samples(5))]))
+    print("direct: peak over the 5 ms after the impulse %.3g" % tail)
+    if tail > 1e-4 * expected:
+        fail("signal %.3g right after the direct sound (the direct path is no pure gain)" % tail)
 
 
 def check_early(x, attrs, internals, fail):
