@@ -149,6 +149,35 @@ TEST_F (OrvelVerbSignal, ClearSilencesTheTailAtOnce)
     EXPECT_EQ (peak (after, after.size() - 64), 0.0);
 }
 
+TEST_F (OrvelVerbSignal, MessagesWhileTheAudioRunsKeepTheOutputFinite)
+{
+    // Setters, layout changes and clears from the main thread meet running
+    // blocks; every block stays finite and nothing is posted.
+    t_orvelverb* x = make ("orvelverb~ @numsources 2 @numspeakers 4 @numinternals 8");
+    maxhost::test::setSignalInput (ob (x), 0, noise (44100, 3));
+    maxhost::test::setSignalInput (ob (x), 1, noise (44100, 4));
+    for (long o = 0; o < 4; ++o)
+        maxhost::test::captureSignal (ob (x), o);
+    const char* const messages[] = {
+        "tr0 3", "early 1 2 3 4 300 6000", "speaker 2 azim 60", "reverb start 150", "cluster start 60",
+        "source 1 aed 30 0 2", "speakers ad 0 1 90 1 180 1 -90 1", "early_width 90", "modaldensity 2",
+        "clear", "direct -6 0 0 0 250 4000", "air 1", "infinite 1", "infinite 0", "reset",
+    };
+    ASSERT_TRUE (maxhost::test::runWhileSending (44100 / 2, [&] {
+        for (int round = 0; round < 20; ++round)
+            for (const char* m : messages)
+                send (x, m);
+    }));
+    EXPECT_TRUE (errors().empty()) << errors().front();
+    for (long o = 0; o < 4; ++o)
+    {
+        const auto out = maxhost::test::capturedSignal (ob (x), o);
+        ASSERT_FALSE (out.empty());
+        for (double v : out)
+            ASSERT_TRUE (std::isfinite (v)) << o;
+    }
+}
+
 TEST_F (OrvelVerbSignal, PostdspstatePostsTheEngineStatus)
 {
     t_orvelverb* x = make();
