@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -175,6 +176,19 @@ TEST_F (OrvelVerbState, GeneratexmlWritesAValidPageWith33Attributes)
                         + "'",
                     status),
                "3");
+    // The documented methods in the order of registration.
+    const std::string listed = run ("xmllint --xpath '/c74object/methodlist/method/@name' '" + file + "'", status);
+    std::vector<std::string> names;
+    for (size_t at = listed.find ("name=\""); at != std::string::npos; at = listed.find ("name=\"", at + 1))
+        names.push_back (listed.substr (at + 6, listed.find ('"', at + 6) - at - 6));
+    const std::vector<std::string> expected = { "generatexml", "version", "postattributes", "recallpreset",
+                                                "exportdict", "dumpdict", "dictionary", "reset", "postdspstatus",
+                                                "dump", "postdspstate", "clear", "loudspeakers", "speakers",
+                                                "loudspeaker", "speaker" };
+    EXPECT_EQ (names, expected);
+    const std::string clear = run (
+        "xmllint --xpath 'string(/c74object/methodlist/method[@name=\"clear\"]/description)' '" + file + "'", status);
+    EXPECT_NE (clear.find ("clears the internal state of the object"), std::string::npos) << clear;
     for (const char* m : { "clear", "speakers", "loudspeakers", "speaker", "loudspeaker", "dump", "reset" })
         EXPECT_EQ (run (std::string ("xmllint --xpath 'count(/c74object/methodlist/method[@name=\"") + m + "\"])' '"
                             + file + "'",
