@@ -326,6 +326,14 @@ void OrvelVerb::sampleRateChanged (float rate)
     early.setSampleRate (rate);
     cluster.setSampleRate (rate);
     reverb.setSampleRate (rate);
+    // The stages' delays are the engine's in ms: at the new rate they are at
+    // their lengths at once. (The early and late taps would glide from the
+    // old sample counts to the new ones, the cluster lines would keep their
+    // old sample counts.)
+    early.setDelays (appliedEarlyDelays, true);
+    cluster.setDelays (appliedClusterDelays, true);
+    reverb.setDelays (appliedReverbDelays, true);
+    reverb.updateDecay (true);
     directFilter.setSampleRate (rate);
     earlyFilter.setSampleRate (rate);
     clusterFilter.setSampleRate (rate);
