@@ -37,6 +37,9 @@ public:
     void bufferSizeChanged (unsigned newSize) override;
     void clearState() override;
 
+    /** The shelf processChannel runs (for multi-channel block calls). */
+    olv::FadedHLShelf& getShelf() noexcept { return shelf; }
+
 private:
     void update (bool immediate);
 
@@ -62,6 +65,8 @@ public:
 
     /** Filters in into out (in place allowed), with no connection test. Audio thread. */
     void processChannel (float* out, const float* in, unsigned n) noexcept { filter.processChannel (out, in, n); }
+    /** The shelf processChannel runs (for multi-channel block calls). */
+    olv::FadedHLShelf& getShelf() noexcept { return filter.getShelf(); }
     void process (float** outputs, float** inputs, unsigned n) override;
     void sampleRateChanged (float newRate) override;
     void bufferSizeChanged (unsigned newSize) override;

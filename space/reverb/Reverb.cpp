@@ -30,8 +30,10 @@ Reverb::Reverb (unsigned n)
     {
         auto shelf = std::make_unique<olv::FadedHLShelf>();
         shelf->crossfadeTime = 50.0f;
+        decayShelves.push_back (shelf.get());
         decayFilters.push_back (std::move (shelf));
         airFilters.push_back (std::make_unique<AirAbsorption> (2));
+        airShelves.push_back (&airFilters.back()->getShelf());
     }
     inputGain.setSampleRate (sampleRate);
     inputGain.setTarget (1.0f, true);
@@ -203,12 +205,16 @@ void Reverb::process (float** out, float** in, unsigned n)
 
         for (unsigned c = 0; c < numLines; ++c)
         {
-            const float* x = in[c] + offset;
             taps[c]->process (y[c], m);
             lines[c]->advanceWriteIndex (m);
-            decayFilters[c]->processChannel (y[c], y[c], m, false);
-            if (airEnabled)
-                airFilters[c]->processChannel (y[c], y[c], m);
+        }
+        // Each line's shelves in turn, all lines side by side.
+        olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, y, numLines, m);
+        if (airEnabled)
+            olv::FadedFilters<olv::BiquadIPP>::processChannels (airShelves.data(), y, y, numLines, m);
+        for (unsigned c = 0; c < numLines; ++c)
+        {
+            const float* x = in[c] + offset;
             if (g == 1.0f)
                 olv::VectorOps::add (fb[c], y[c], x, m);
             else if (g == 0.0f)

@@ -119,6 +119,8 @@ private:
     std::vector<std::unique_ptr<olv::TapOutEconomy>> taps;
     std::vector<std::unique_ptr<olv::FadedHLShelf>> decayFilters;
     std::vector<std::unique_ptr<AirAbsorption>> airFilters;
+    // The lines' decay and air shelves, for the multi-channel block call.
+    olv::Vector<olv::FadedFilters<olv::BiquadIPP>*> decayShelves, airShelves;
     Delgen delgen;
     olv::AudioBuffer<float> lineOutputs;
     olv::AudioBuffer<float> feedback;

@@ -13,7 +13,11 @@ void BiquadIPP::process (float* output, const float* input, unsigned n) noexcept
 {
     if (gainOnly)
     {
-        VectorOps::multiplyConstant (output, input, taps[0], n);
+        // A unit gain (an identity section) is a copy, and nothing in place.
+        if (taps[0] == 1.0f)
+            VectorOps::copy (output, input, n);
+        else
+            VectorOps::multiplyConstant (output, input, taps[0], n);
         state[0] = state[1] = 0.0f;
         return;
     }

@@ -41,6 +41,12 @@ public:
     /** True when the current section is a plain gain. */
     bool isGainOnly() const noexcept { return gainOnly; }
 
+    /** The section as the kernel runs it (b0 b1 b2 a0 a1 a2, a0 = 1) and the
+        two running states, for multi-channel kernels
+        (filterkernels::runSections). Thread: audio. */
+    const float* getTaps() const noexcept { return taps; }
+    float* getStates() noexcept { return state; }
+
 private:
     BiquadCoefficients coefficients;
     float taps[6] = { 1, 0, 0, 1, 0, 0 };

@@ -62,6 +62,14 @@ public:
         added to output. output may be input. */
     void processChannel (float* output, const float* input, unsigned n, bool accumulate) noexcept;
 
+    /** processChannel (outputs[c], inputs[c], n, false) of filters[c] for
+        every channel c, with the same results to the bit. For biquads, the
+        channels whose filter runs one steady recursive section (no
+        preparation or fade) go through filterkernels::runSections together.
+        outputs[c] may be inputs[c]. Thread: audio; never allocates. */
+    static void processChannels (FadedFilters* const* filters, float* const* outputs, const float* const* inputs,
+                                 unsigned numChannels, unsigned n) noexcept;
+
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
 
@@ -121,6 +129,9 @@ private:
     void loadImmediately (int slot) noexcept;
     void beginFade() noexcept;
     void processPiece (float* output, const float* input, unsigned n, bool accumulate) noexcept;
+    void processPieces (float* output, const float* input, unsigned n, bool accumulate) noexcept;
+    /** The one filter a block runs when no preparation or fade is under way, else null. */
+    T* steadyFilter() noexcept;
     void runSingle (T& filter, Vector<float>& scratch, float* output, const float* input, unsigned n,
                     bool accumulate) noexcept;
     void processCrossfade (float* output, const float* input, unsigned m, bool accumulate) noexcept;

@@ -269,6 +269,69 @@ template <typename T>
 void FadedFilters<T>::processChannel (float* output, const float* input, unsigned n, bool accumulate) noexcept
 {
     updateCrossfade();
+    processPieces (output, input, n, accumulate);
+}
+
+template <typename T>
+T* FadedFilters<T>::steadyFilter() noexcept
+{
+    if (state == 2 || state == 4 || counter > 0)
+        return nullptr;
+    return (state == 1 || state == 3) ? &filterB : &filterA;
+}
+
+template <typename T>
+void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* const* outputs,
+                                       const float* const* inputs, unsigned numChannels, unsigned n) noexcept
+{
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+    {
+        constexpr unsigned group = 16;
+        float* out[group];
+        const float* in[group];
+        const float* taps[group];
+        float* states[group];
+        for (unsigned first = 0; first < numChannels; first += group)
+        {
+            const unsigned last = std::min (numChannels, first + group);
+            unsigned count = 0;
+            for (unsigned c = first; c < last; ++c)
+            {
+                FadedFilters& f = *filters[c];
+                f.updateCrossfade();
+                BiquadIPP* steady = n > 0 ? f.steadyFilter() : nullptr;
+                if (steady == nullptr || steady->isGainOnly())
+                {
+                    f.processPieces (outputs[c], inputs[c], n, false);
+                    continue;
+                }
+                out[count] = outputs[c];
+                in[count] = inputs[c];
+                taps[count] = steady->getTaps();
+                states[count] = steady->getStates();
+                ++count;
+                // What processPiece does after a steady piece.
+                if (f.counter == 0)
+                {
+                    if (f.state == 3)
+                        f.state = 1;
+                    else if (f.state == 5)
+                        f.state = 0;
+                }
+            }
+            filterkernels::runSections (out, in, taps, states, count, n);
+        }
+    }
+    else
+    {
+        for (unsigned c = 0; c < numChannels; ++c)
+            filters[c]->processChannel (outputs[c], inputs[c], n, false);
+    }
+}
+
+template <typename T>
+void FadedFilters<T>::processPieces (float* output, const float* input, unsigned n, bool accumulate) noexcept
+{
     const unsigned piece = static_cast<unsigned> (std::min (scratchA.size(), scratchB.size()));
     for (unsigned done = 0; done < n;)
     {

@@ -41,6 +41,15 @@ namespace filterkernels
     states per section; output may be input. */
 void runCascade (float* output, const float* input, unsigned n, const float* taps, float* state,
                  unsigned numSections) noexcept;
+
+/** Runs one normalised section per channel over n samples of numChannels
+    channels: channel c reads inputs[c], writes outputs[c] (which may be
+    inputs[c], but no other channel's buffer), with the six taps at taps[c]
+    and the two states at states[c]. Each channel gets exactly the operations
+    of runCascade with one section, in the same order, so the results are
+    the same to the bit; the channels run side by side in vector lanes. */
+void runSections (float* const* outputs, const float* const* inputs, const float* const* taps,
+                  float* const* states, unsigned numChannels, unsigned n) noexcept;
 } // namespace filterkernels
 
 } // namespace olv

@@ -21,6 +21,33 @@ void MultiFadedHLShelf::setParameters (const HLShelfParameters& parameters, bool
         child->setParameters (parameters, immediate);
 }
 
+void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
+{
+    constexpr unsigned group = 16;
+    FadedFilters<BiquadIPP>* filters[group];
+    float* out[group];
+    const float* in[group];
+    unsigned count = 0;
+    const unsigned numChannels = static_cast<unsigned> (channels.size());
+    for (unsigned c = 0; c < numChannels; ++c)
+    {
+        if (! isInletAndOutletConnected (static_cast<int> (c)))
+        {
+            VectorOps::zero (outputs[c], n);
+            continue;
+        }
+        filters[count] = channels[c];
+        out[count] = outputs[c];
+        in[count] = inputs[c];
+        if (++count == group)
+        {
+            FadedFilters<BiquadIPP>::processChannels (filters, out, in, count, n);
+            count = 0;
+        }
+    }
+    FadedFilters<BiquadIPP>::processChannels (filters, out, in, count, n);
+}
+
 bool MultiFadedHLShelf::processOscMessage (const OSCMessage& message, int& origin)
 {
     if (processBaseOscMessage (message, origin))

@@ -35,6 +35,11 @@ public:
         Throws olv::Exception for a value that is not finite. */
     void setParameters (const HLShelfParameters& parameters, bool immediate);
 
+    /** As the base: child c on channel c when inlet and outlet c are
+        connected, otherwise output c zeroed; the connected channels go
+        through FadedFilters::processChannels together. Thread: audio. */
+    void process (float** outputs, float** inputs, unsigned n) override;
+
     bool processOscMessage (const OSCMessage& message, int& origin) override;
 
     /** The `/dsp` bundle, "/crossfadetime" and "/params" of channel 0. */

@@ -1,0 +1,197 @@
+// The multi-channel section kernel and the multi-channel block call of the
+// crossfaded biquads: the same results to the bit as the single-channel
+// kernel and processChannel, channel by channel, and close to a
+// double-precision reference of the recursion.
+
+#include "dsp/dsp/filters/FadedBiquad.h"
+#include "dsp/dsp/filters/Filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+/** Uniform values in [-0.5, 0.5) from a 32-bit LCG. */
+struct Noise
+{
+    uint32_t state;
+    explicit Noise (uint32_t seed) : state (seed) {}
+    float next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float> (state >> 8) / 16777216.0f - 0.5f;
+    }
+};
+
+/** A stable normalised section: poles of radius r at angle w, zeros free. */
+std::vector<float> stableSection (Noise& noise)
+{
+    const double r = 0.5 + 0.49 * (noise.next() + 0.5);
+    const double w = 3.1 * (noise.next() + 0.5);
+    return { 0.2f + noise.next(), noise.next(), noise.next(), 1.0f, static_cast<float> (-2.0 * r * std::cos (w)),
+             static_cast<float> (r * r) };
+}
+
+/** y[i] of the direct form II transposed recursion in doubles. */
+std::vector<double> referenceSection (const std::vector<float>& t, const float* x, unsigned n, double s1, double s2)
+{
+    std::vector<double> y (n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        y[i] = t[0] * (double) x[i] + s1;
+        s1 = t[1] * (double) x[i] - t[4] * y[i] + s2;
+        s2 = t[2] * (double) x[i] - t[5] * y[i];
+    }
+    return y;
+}
+
+struct KernelCase
+{
+    const char* name;
+    unsigned channels, samples;
+    bool inPlace;
+};
+
+class FilterKernelsSections : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+TEST_P (FilterKernelsSections, MatchTheSingleChannelKernelToTheBit)
+{
+    const KernelCase& c = GetParam();
+    Noise noise (c.channels * 131u + c.samples);
+    std::vector<std::vector<float>> taps, input, output, expected;
+    std::vector<std::vector<float>> states, expectedStates;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        taps.push_back (stableSection (noise));
+        std::vector<float> x (c.samples);
+        for (float& v : x)
+            v = noise.next();
+        input.push_back (x);
+        states.push_back ({ 0.1f * noise.next(), 0.1f * noise.next() });
+    }
+    expectedStates = states;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        std::vector<float> y (c.samples);
+        olv::filterkernels::runCascade (y.data(), input[ch].data(), c.samples, taps[ch].data(),
+                                        expectedStates[ch].data(), 1);
+        expected.push_back (y);
+    }
+
+    output = c.inPlace ? input : std::vector<std::vector<float>> (c.channels, std::vector<float> (c.samples, 7.0f));
+    std::vector<float*> out;
+    std::vector<const float*> in, tapPointers;
+    std::vector<float*> statePointers;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        out.push_back (output[ch].data());
+        in.push_back (c.inPlace ? output[ch].data() : input[ch].data());
+        tapPointers.push_back (taps[ch].data());
+        statePointers.push_back (states[ch].data());
+    }
+    const std::vector<std::vector<float>> initialStates = states;
+    olv::filterkernels::runSections (out.data(), in.data(), tapPointers.data(), statePointers.data(), c.channels,
+                                     c.samples);
+
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        for (unsigned i = 0; i < c.samples; ++i)
+            ASSERT_EQ (output[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
+        EXPECT_EQ (states[ch][0], expectedStates[ch][0]) << "channel " << ch;
+        EXPECT_EQ (states[ch][1], expectedStates[ch][1]) << "channel " << ch;
+        if (! c.inPlace)
+        {
+            for (unsigned i = 0; i < c.samples; ++i)
+                ASSERT_EQ (in[ch][i], input[ch][i]) << "input changed, channel " << ch;
+        }
+
+        const std::vector<double> reference =
+            referenceSection (taps[ch], input[ch].data(), c.samples, initialStates[ch][0], initialStates[ch][1]);
+        for (unsigned i = 0; i < c.samples; ++i)
+            ASSERT_NEAR (output[ch][i], reference[i], 1e-4) << "channel " << ch << " sample " << i;
+    }
+}
+
+const KernelCase kernelCases[] = {
+    { "OneChannel", 1, 64, false },     { "ThreeChannels", 3, 64, true },    { "FourChannels", 4, 65, false },
+    { "FiveChannels", 5, 1, true },     { "EightChannels", 8, 64, true },    { "ElevenChannels", 11, 130, false },
+    { "SixteenChannels", 16, 64, true }, { "NoSamples", 8, 0, false },       { "NoChannels", 0, 64, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Counts, FilterKernelsSections, ::testing::ValuesIn (kernelCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The block call against processChannel on twin filters, through coefficient
+// changes that put the channels in every state at once: steady recursive,
+// plain gains, preparing, fading (linear and cosine laws), immediate loads,
+// blocks longer than the scratch buffers.
+TEST (FadedFiltersProcessChannels, MatchesProcessChannelOnEveryChannel)
+{
+    constexpr unsigned numChannels = 11;
+    Noise noise (99);
+    std::vector<std::unique_ptr<olv::FadedBiquad>> batch, single;
+    for (unsigned c = 0; c < numChannels; ++c)
+        for (auto* set : { &batch, &single })
+        {
+            set->push_back (std::make_unique<olv::FadedBiquad>());
+            olv::FadedBiquad& f = *set->back();
+            f.setSampleRate (48000.0f);
+            f.crossfadeTime.store (c % 3 == 0 ? 1.0f : 3.0f);
+            if (c % 4 == 1)
+                f.type = olv::Crossfade::cosine;
+        }
+    std::vector<olv::FadedFilters<olv::BiquadIPP>*> pointers;
+    for (auto& f : batch)
+        pointers.push_back (f.get());
+
+    const float gain[6] = { 0.5f, 0, 0, 1, 0, 0 };
+    auto change = [&] (unsigned c, bool immediate, bool plainGain)
+    {
+        const std::vector<float> t = stableSection (noise);
+        const float* values = plainGain ? gain : t.data();
+        batch[c]->setCoefficients (values, immediate);
+        single[c]->setCoefficients (values, immediate);
+    };
+    for (unsigned c = 0; c < numChannels; ++c)
+        change (c, true, c == 5);
+
+    const unsigned blocks[] = { 64, 64, 17, 600, 64, 1, 64, 200, 64, 64, 1024, 64 };
+    unsigned round = 0;
+    for (unsigned n : blocks)
+    {
+        // A few channels change each block, gradually or at once.
+        for (unsigned c = round % 3; c < numChannels; c += 3)
+            change (c, (c + round) % 5 == 0, (c + round) % 7 == 0);
+        ++round;
+
+        std::vector<std::vector<float>> x (numChannels, std::vector<float> (n));
+        for (auto& ch : x)
+            for (float& v : ch)
+                v = noise.next();
+        std::vector<std::vector<float>> a = x, b (numChannels, std::vector<float> (n));
+        std::vector<float*> out;
+        for (auto& ch : a)
+            out.push_back (ch.data());
+        // In place, as the reverberator runs its lines.
+        olv::FadedFilters<olv::BiquadIPP>::processChannels (pointers.data(), out.data(), out.data(), numChannels, n);
+        for (unsigned c = 0; c < numChannels; ++c)
+            single[c]->processChannel (b[c].data(), x[c].data(), n, false);
+
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            EXPECT_EQ (batch[c]->getCrossfadeState(), single[c]->getCrossfadeState()) << "channel " << c;
+            EXPECT_EQ (batch[c]->getCounter(), single[c]->getCounter()) << "channel " << c;
+            for (unsigned i = 0; i < n; ++i)
+                ASSERT_EQ (a[c][i], b[c][i]) << "block " << round << " channel " << c << " sample " << i;
+        }
+    }
+}
+
+} // namespace
