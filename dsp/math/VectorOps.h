@@ -148,6 +148,104 @@ inline void sqrt (T* x, uint64_t n) noexcept
 }
 
 //==============================================================================
+// The float forms of the element-wise kernels above, four elements at a time
+// in vector lanes: each element gets the same single IEEE operation(s) as in
+// the loops above, so the results are the same to the bit. Arrays that
+// overlap without being the same array take the element loops.
+
+namespace lanes
+{
+#if defined(__GNUC__) || defined(__clang__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+inline Float4 load (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** True when [a, a + n) and [b, b + n) overlap without being the same array. */
+inline bool shifted (const float* a, const float* b, uint64_t n) noexcept
+{
+    return a != b && a < b + n && b < a + n;
+}
+
+/** dst[i] = op (a[i], b[i]) for vectors of four, then element by element. */
+template <typename Op>
+inline void binary (float* dst, const float* a, const float* b, uint64_t n, Op op) noexcept
+{
+    uint64_t i = 0;
+    if (! shifted (dst, a, n) && ! shifted (dst, b, n))
+        for (; i + 4 <= n; i += 4)
+            store (dst + i, op (load (a + i), load (b + i)));
+    for (; i < n; ++i)
+    {
+        Float4 x {}, y {};
+        x[0] = a[i];
+        y[0] = b[i];
+        dst[i] = op (x, y)[0];
+    }
+}
+#endif
+} // namespace lanes
+
+#if defined(__GNUC__) || defined(__clang__)
+template <>
+inline void add<float> (float* dst, const float* a, const float* b, uint64_t n) noexcept
+{
+    lanes::binary (dst, a, b, n, [] (lanes::Float4 x, lanes::Float4 y) { return x + y; });
+}
+
+template <>
+inline void addInPlace<float> (float* dst, const float* src, uint64_t n) noexcept
+{
+    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x + y; });
+}
+
+template <>
+inline void subtract<float> (float* dst, const float* a, const float* b, uint64_t n) noexcept
+{
+    lanes::binary (dst, a, b, n, [] (lanes::Float4 x, lanes::Float4 y) { return x - y; });
+}
+
+template <>
+inline void subtractInPlace<float> (float* dst, const float* src, uint64_t n) noexcept
+{
+    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x - y; });
+}
+
+template <>
+inline void multiplyConstant<float> (float* dst, const float* src, float c, uint64_t n) noexcept
+{
+    lanes::binary (dst, src, src, n, [c] (lanes::Float4 x, lanes::Float4) { return x * c; });
+}
+
+template <>
+inline void multiplyConstantInPlace<float> (float* x, float c, uint64_t n) noexcept
+{
+    lanes::binary (x, x, x, n, [c] (lanes::Float4 v, lanes::Float4) { return v * c; });
+}
+
+template <>
+inline void multiplyInPlace<float> (float* dst, const float* src, uint64_t n) noexcept
+{
+    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x * y; });
+}
+
+template <>
+inline void addProductConstant<float> (float* dst, const float* src, float c, uint64_t n) noexcept
+{
+    lanes::binary (dst, dst, src, n, [c] (lanes::Float4 x, lanes::Float4 y) { return x + y * c; });
+}
+#endif
+
+//==============================================================================
 // Reductions
 
 /** The sum of a[i] b[i], in element order, in T. 0 for n = 0. */

@@ -82,6 +82,31 @@ void FastHadamardTransform::permuteRows (float** channels, unsigned n) const noe
     }
 }
 
+namespace
+{
+/** One butterfly over n samples: (a, b) <- (x + y, x - y), flipped
+    (x - y, x + y), four samples at a time where the vector lanes exist. */
+inline void butterfly (float* a, float* b, unsigned n, bool flipped) noexcept
+{
+    unsigned s = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    if (! VectorOps::lanes::shifted (a, b, n))
+        for (; s + 4 <= n; s += 4)
+        {
+            const VectorOps::lanes::Float4 x = VectorOps::lanes::load (a + s), y = VectorOps::lanes::load (b + s);
+            VectorOps::lanes::store (a + s, flipped ? x - y : x + y);
+            VectorOps::lanes::store (b + s, flipped ? x + y : x - y);
+        }
+#endif
+    for (; s < n; ++s)
+    {
+        const float x = a[s], y = b[s];
+        a[s] = flipped ? x - y : x + y;
+        b[s] = flipped ? x + y : x - y;
+    }
+}
+} // namespace
+
 void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequencyKernel,
                                          unsigned firstStage) const noexcept
 {
@@ -94,24 +119,7 @@ void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequ
                 const unsigned base = g * stride;
                 const bool flipped = sequencyKernel && (g & 1u) != 0;
                 for (unsigned k = 0; k < half; ++k)
-                {
-                    float* a = channels[base + k];
-                    float* b = channels[base + k + half];
-                    if (flipped)
-                        for (unsigned s = 0; s < n; ++s)
-                        {
-                            const float x = a[s], y = b[s];
-                            a[s] = x - y;
-                            b[s] = x + y;
-                        }
-                    else
-                        for (unsigned s = 0; s < n; ++s)
-                        {
-                            const float x = a[s], y = b[s];
-                            a[s] = x + y;
-                            b[s] = x - y;
-                        }
-                }
+                    butterfly (channels[base + k], channels[base + k + half], n, flipped);
             }
         stride /= 2;
         groups *= 2;

@@ -177,3 +177,65 @@ TEST (Hadamard, NormaliseFlagIsStoredOnly)
 }
 
 } // namespace
+
+namespace
+{
+// Blocks of several samples (four at a time in vector lanes, then a tail):
+// every sample as the one-sample transform gives it, to the bit, and as the
+// transform's matrix applied in doubles.
+TEST (Hadamard, BlocksMatchTheOneSampleTransformOnEverySample)
+{
+    constexpr unsigned samples = 37;
+    const FastHadamardTransform::HadamardOrdering orderings[] = { FastHadamardTransform::natural,
+                                                                  FastHadamardTransform::dyadic,
+                                                                  FastHadamardTransform::sequency };
+    uint32_t seed = 7;
+    for (unsigned size = 2; size <= 16; size *= 2)
+        for (auto ordering : orderings)
+            for (bool inPlace : { false, true })
+            {
+                FastHadamardTransform t (size, ordering);
+                const Rows m = matrixOf (t, false);
+                Rows x (size, std::vector<float> (samples)), y (size, std::vector<float> (samples, 9.0f));
+                for (auto& channel : x)
+                    for (float& v : channel)
+                    {
+                        seed = seed * 1664525u + 1013904223u;
+                        v = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+                    }
+                Rows block = x;
+                std::vector<float*> in, out;
+                for (unsigned c = 0; c < size; ++c)
+                {
+                    in.push_back (block[c].data());
+                    out.push_back (y[c].data());
+                }
+                if (inPlace)
+                    t.processInPlace (in.data(), samples);
+                else
+                    t.process (out.data(), in.data(), samples);
+                const Rows& result = inPlace ? block : y;
+
+                for (unsigned s = 0; s < samples; ++s)
+                {
+                    std::vector<float> one (size), oneOut (size);
+                    std::vector<float*> ip, op;
+                    for (unsigned c = 0; c < size; ++c)
+                    {
+                        one[c] = x[c][s];
+                        ip.push_back (&one[c]);
+                        op.push_back (&oneOut[c]);
+                    }
+                    t.process (op.data(), ip.data(), 1);
+                    for (unsigned r = 0; r < size; ++r)
+                    {
+                        double expected = 0.0;
+                        for (unsigned c = 0; c < size; ++c)
+                            expected += (double) m[r][c] * x[c][s];
+                        ASSERT_EQ (result[r][s], oneOut[r]) << "size " << size << " row " << r << " sample " << s;
+                        ASSERT_NEAR (result[r][s], expected, 1e-5) << "size " << size << " row " << r << " sample " << s;
+                    }
+                }
+            }
+}
+} // namespace
