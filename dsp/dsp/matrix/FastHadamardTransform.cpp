@@ -105,6 +105,46 @@ inline void butterfly (float* a, float* b, unsigned n, bool flipped) noexcept
         b[s] = flipped ? x + y : x - y;
     }
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+/** The natural-order transform of N channels (4, 8 or 16) over n samples,
+    four samples at a time held in vector registers through every stage: each
+    output gets the additions and subtractions of the staged transform in the
+    same order. Inputs are all read for a group of samples before its outputs
+    are written. Returns the samples done (a multiple of four). */
+template <unsigned N>
+unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned n) noexcept
+{
+    using VectorOps::lanes::Float4;
+    unsigned s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        Float4 v[N];
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < N; ++k)
+            v[k] = VectorOps::lanes::load (inputs[k] + s);
+#pragma GCC unroll 8
+        for (unsigned half = N / 2; half >= 1; half /= 2)
+        {
+#pragma GCC unroll 16
+            for (unsigned g = 0; g < N; g += 2 * half)
+            {
+#pragma GCC unroll 8
+                for (unsigned k = 0; k < half; ++k)
+                {
+                    const Float4 x = v[g + k], y = v[g + k + half];
+                    v[g + k] = x + y;
+                    v[g + k + half] = x - y;
+                }
+            }
+        }
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < N; ++k)
+            VectorOps::lanes::store (outputs[k] + s, v[k]);
+    }
+    return s;
+}
+#endif
 } // namespace
 
 void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequencyKernel,
@@ -149,6 +189,29 @@ void FastHadamardTransform::process (float** outputs, float* const* inputs, unsi
 {
     if (ordering == natural)
     {
+        unsigned done = 0;
+#if defined(__GNUC__) || defined(__clang__)
+        if (size == 4)
+            done = naturalInRegisters<4> (outputs, inputs, n);
+        else if (size == 8)
+            done = naturalInRegisters<8> (outputs, inputs, n);
+        else if (size == 16)
+            done = naturalInRegisters<16> (outputs, inputs, n);
+        if (done == n)
+            return;
+        if (done > 0)
+        {
+            float* out[16];
+            float* in[16];
+            for (unsigned k = 0; k < size; ++k)
+            {
+                out[k] = outputs[k] + done;
+                in[k] = inputs[k] + done;
+            }
+            process (out, in, n - done);
+            return;
+        }
+#endif
         // First stage from the inputs into the outputs, the rest in place.
         for (unsigned k = 0; k < halfSize; ++k)
         {
