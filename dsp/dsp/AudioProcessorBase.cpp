@@ -172,8 +172,8 @@ void AudioProcessorBase::processWithFlags (double** outputs, double** inputs, un
         return;
     }
 
-    mute = (muteFlag == 1 || disabledFlag == 1);
-    bypassed = (bypassFlag == 1);
+    mute.store (muteFlag == 1 || disabledFlag == 1, std::memory_order_relaxed);
+    bypassed.store (bypassFlag == 1, std::memory_order_relaxed);
 
     const char* failure = nullptr;
     try
@@ -233,12 +233,13 @@ void AudioProcessorBase::processBlock (float** outputs, float** inputs, unsigned
         return;
     }
 
-    if (! mute && ! bypassed)
+    const bool muted = mute.load (std::memory_order_relaxed);
+    if (! muted && ! bypassed.load (std::memory_order_relaxed))
     {
         setDenormalsAreZero();
         process (outputs, inputs, n);
     }
-    else if (mute)
+    else if (muted)
         clearOutputs (outputs, n);
     else
         bypass (outputs, inputs, n);
@@ -347,7 +348,7 @@ void AudioProcessorBase::clear()
 
 unsigned AudioProcessorBase::getEffectiveLatency() const
 {
-    if (bypassed || mute)
+    if (isBypassed() || isMuted())
         return 0;
     return getLatency();
 }

@@ -212,8 +212,8 @@ public:
     float getSampleRate() const noexcept { return sampleRate; }
     /** Nominal block size in samples. */
     unsigned getBufferSize() const noexcept { return bufferSize; }
-    bool isMuted() const noexcept { return mute; }
-    bool isBypassed() const noexcept { return bypassed; }
+    bool isMuted() const noexcept { return mute.load (std::memory_order_relaxed); }
+    bool isBypassed() const noexcept { return bypassed.load (std::memory_order_relaxed); }
 
     /** The engine lock; hold it through `ScopedEngineLock`. */
     EngineMutex& getEngineMutex() const noexcept { return engineMutex; }
@@ -230,8 +230,11 @@ protected:
     unsigned numOutputs;
     float sampleRate = 44100.0f;
     unsigned bufferSize = 512;
-    bool mute = false;
-    bool bypassed = false;
+    // Written by the driver every block (audio thread) and read by the state
+    // queries on other threads: atomic flags, relaxed order (each is a value
+    // of its own, nothing else is published through them).
+    std::atomic<bool> mute { false };
+    std::atomic<bool> bypassed { false };
     bool processWhenNoOutletConnected = false;
     AudioBuffer<float> inputBuffer;
     AudioBuffer<float> outputBuffer;

@@ -98,12 +98,12 @@ bool AudioProcessorWithOscInAudioInterrupt::processDspOscMessage (const OSCMessa
     }
     if (message.hasSingleArgument ('b') && message.matches ("/dsp/mute"))
     {
-        mute = message[0].getBool();
+        mute.store (message[0].getBool(), std::memory_order_relaxed);
         return true;
     }
     if (message.hasSingleArgument ('b') && message.matches ("/dsp/bypass"))
     {
-        bypassed = message[0].getBool();
+        bypassed.store (message[0].getBool(), std::memory_order_relaxed);
         return true;
     }
     if (message.hasSingleArgument ('b') && message.matches ("/dsp/automute/active"))
@@ -139,8 +139,8 @@ OSCBundle AudioProcessorWithOscInAudioInterrupt::getDspState() const
     OSCBundle state;
     state.addMessage ("/dsp/samplerate", sampleRate);
     state.addMessage ("/dsp/buffersize", static_cast<std::int32_t> (bufferSize));
-    state.addMessage ("/dsp/mute", mute);
-    state.addMessage ("/dsp/bypass", bypassed);
+    state.addMessage ("/dsp/mute", isMuted());
+    state.addMessage ("/dsp/bypass", isBypassed());
     state.addMessage ("/dsp/automute/active", analyzer.active);
     state.addMessage ("/dsp/automute/attack", analyzer.attackSeconds);
     return state;

@@ -54,12 +54,12 @@ bool FadedCascade::processOscMessage (const OSCMessage& message, int& origin)
     }
     if (message.matchesWithType ("/mute", 'b'))
     {
-        mute = message[0].getBool();
+        mute.store (message[0].getBool(), std::memory_order_relaxed);
         return true;
     }
     if (message.matchesWithType ("/bypass", 'b'))
     {
-        bypassed = message[0].getBool();
+        bypassed.store (message[0].getBool(), std::memory_order_relaxed);
         return true;
     }
     return false;

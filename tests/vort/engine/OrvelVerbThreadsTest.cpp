@@ -1,5 +1,5 @@
-// Every setter, clearing, the loudspeaker layout and completing transitions
-// on one thread while another renders through the block driver
+// Every setter, clearing, the loudspeaker layout, completing transitions and
+// reading the state on one thread while another renders through the block driver
 // (space/reverb/OrvelVerb.h: the pending-change hand-over and the engine lock).
 
 #include "space/reverb/OrvelVerb.h"
@@ -89,6 +89,10 @@ TEST (OrvelVerbThreads, SettersClearAndLayoutWhileBlocksRun)
             engine.completeTransitions();
         // The record answers at once.
         EXPECT_EQ (engine.getParameters().reverbGain, -f);
+        // The state, whose /dsp part holds the mute and bypass flags the
+        // driver writes every block, is read while blocks run.
+        if (i % 5 == 0)
+            EXPECT_GT (engine.getState().size(), 0u);
         if (i % 20 == 0)
             std::this_thread::yield();
     }
