@@ -208,10 +208,12 @@ void Reverb::process (float** out, float** in, unsigned n)
             taps[c]->process (y[c], m);
             lines[c]->advanceWriteIndex (m);
         }
-        // Each line's shelves in turn, all lines side by side.
-        olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, y, numLines, m);
+        // Each line's decay shelf, then its air shelf, all lines side by side.
         if (airEnabled)
-            olv::FadedFilters<olv::BiquadIPP>::processChannels (airShelves.data(), y, y, numLines, m);
+            olv::FadedFilters<olv::BiquadIPP>::processChannelPairs (decayShelves.data(), airShelves.data(), y, y,
+                                                                    numLines, m);
+        else
+            olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, y, numLines, m);
         for (unsigned c = 0; c < numLines; ++c)
         {
             const float* x = in[c] + offset;

@@ -70,6 +70,13 @@ public:
     static void processChannels (FadedFilters* const* filters, float* const* outputs, const float* const* inputs,
                                  unsigned numChannels, unsigned n) noexcept;
 
+    /** Two filters per channel in series: processChannels with `first`,
+        then processChannels with `second` on its output, to the bit. The
+        channels whose two filters both run one steady recursive section go
+        through filterkernels::runSectionPairs. Thread: audio; never allocates. */
+    static void processChannelPairs (FadedFilters* const* first, FadedFilters* const* second, float* const* outputs,
+                                     const float* const* inputs, unsigned numChannels, unsigned n) noexcept;
+
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
 
@@ -132,6 +139,15 @@ private:
     void processPieces (float* output, const float* input, unsigned n, bool accumulate) noexcept;
     /** The one filter a block runs when no preparation or fade is under way, else null. */
     T* steadyFilter() noexcept;
+    /** After updateCrossfade: the steady recursive section a block of n > 0
+        samples runs, with the state change processPiece makes after it, or
+        null (nothing changed) when the block needs processPieces. */
+    T* takeSteadySection (unsigned n) noexcept;
+    /** The block of up to 16 channels whose crossfades are updated already:
+        the steady recursive sections through the multi-channel kernel, the
+        other channels through processPieces. */
+    static void runUpdated (FadedFilters* const* filters, float* const* outputs, const float* const* inputs,
+                            unsigned numChannels, unsigned n) noexcept;
     void runSingle (T& filter, Vector<float>& scratch, float* output, const float* input, unsigned n,
                     bool accumulate) noexcept;
     void processCrossfade (float* output, const float* input, unsigned m, bool accumulate) noexcept;

@@ -281,45 +281,140 @@ T* FadedFilters<T>::steadyFilter() noexcept
 }
 
 template <typename T>
-void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* const* outputs,
-                                       const float* const* inputs, unsigned numChannels, unsigned n) noexcept
+T* FadedFilters<T>::takeSteadySection (unsigned n) noexcept
+{
+    T* steady = n > 0 ? steadyFilter() : nullptr;
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+    {
+        if (steady == nullptr || steady->isGainOnly())
+            return nullptr;
+        // What processPiece does after a steady piece.
+        if (counter == 0)
+        {
+            if (state == 3)
+                state = 1;
+            else if (state == 5)
+                state = 0;
+        }
+        return steady;
+    }
+    else
+    {
+        return nullptr;
+    }
+}
+
+template <typename T>
+void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilters* const* second,
+                                           float* const* outputs, const float* const* inputs, unsigned numChannels,
+                                           unsigned n) noexcept
 {
     if constexpr (std::is_same<T, BiquadIPP>::value)
     {
         constexpr unsigned group = 16;
         float* out[group];
         const float* in[group];
-        const float* taps[group];
-        float* states[group];
-        for (unsigned first = 0; first < numChannels; first += group)
+        const float* taps1[group];
+        float* states1[group];
+        const float* taps2[group];
+        float* states2[group];
+        FadedFilters* singleFirst[group];
+        FadedFilters* singleSecond[group];
+        float* singleOut[group];
+        const float* singleIn[group];
+        for (unsigned begin = 0; begin < numChannels; begin += group)
         {
-            const unsigned last = std::min (numChannels, first + group);
-            unsigned count = 0;
-            for (unsigned c = first; c < last; ++c)
+            const unsigned end = std::min (numChannels, begin + group);
+            unsigned pairs = 0, singles = 0;
+            for (unsigned c = begin; c < end; ++c)
             {
-                FadedFilters& f = *filters[c];
-                f.updateCrossfade();
-                BiquadIPP* steady = n > 0 ? f.steadyFilter() : nullptr;
-                if (steady == nullptr || steady->isGainOnly())
+                FadedFilters& f1 = *first[c];
+                FadedFilters& f2 = *second[c];
+                f1.updateCrossfade();
+                f2.updateCrossfade();
+                BiquadIPP* s1 = n > 0 ? f1.steadyFilter() : nullptr;
+                BiquadIPP* s2 = n > 0 ? f2.steadyFilter() : nullptr;
+                if (s1 != nullptr && s2 != nullptr && ! s1->isGainOnly() && ! s2->isGainOnly())
                 {
-                    f.processPieces (outputs[c], inputs[c], n, false);
-                    continue;
+                    f1.takeSteadySection (n);
+                    f2.takeSteadySection (n);
+                    out[pairs] = outputs[c];
+                    in[pairs] = inputs[c];
+                    taps1[pairs] = s1->getTaps();
+                    states1[pairs] = s1->getStates();
+                    taps2[pairs] = s2->getTaps();
+                    states2[pairs] = s2->getStates();
+                    ++pairs;
                 }
-                out[count] = outputs[c];
-                in[count] = inputs[c];
-                taps[count] = steady->getTaps();
-                states[count] = steady->getStates();
-                ++count;
-                // What processPiece does after a steady piece.
-                if (f.counter == 0)
+                else
                 {
-                    if (f.state == 3)
-                        f.state = 1;
-                    else if (f.state == 5)
-                        f.state = 0;
+                    singleFirst[singles] = &f1;
+                    singleSecond[singles] = &f2;
+                    singleOut[singles] = outputs[c];
+                    singleIn[singles] = inputs[c];
+                    ++singles;
                 }
             }
-            filterkernels::runSections (out, in, taps, states, count, n);
+            filterkernels::runSectionPairs (out, in, taps1, states1, taps2, states2, pairs, n);
+            // The other channels one filter after the other (crossfades updated already).
+            runUpdated (singleFirst, singleOut, singleIn, singles, n);
+            runUpdated (singleSecond, singleOut, singleOut, singles, n);
+        }
+    }
+    else
+    {
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            first[c]->processChannel (outputs[c], inputs[c], n, false);
+            second[c]->processChannel (outputs[c], outputs[c], n, false);
+        }
+    }
+}
+
+template <typename T>
+void FadedFilters<T>::runUpdated (FadedFilters* const* filters, float* const* outputs, const float* const* inputs,
+                                  unsigned numChannels, unsigned n) noexcept
+{
+    // At most 16 channels (the callers' groups).
+    float* out[16];
+    const float* in[16];
+    const float* taps[16];
+    float* states[16];
+    unsigned count = 0;
+    for (unsigned c = 0; c < numChannels && c < 16; ++c)
+    {
+        FadedFilters& f = *filters[c];
+        T* steady = f.takeSteadySection (n);
+        if (steady == nullptr)
+        {
+            f.processPieces (outputs[c], inputs[c], n, false);
+            continue;
+        }
+        if constexpr (std::is_same<T, BiquadIPP>::value)
+        {
+            out[count] = outputs[c];
+            in[count] = inputs[c];
+            taps[count] = steady->getTaps();
+            states[count] = steady->getStates();
+            ++count;
+        }
+    }
+    filterkernels::runSections (out, in, taps, states, count, n);
+}
+
+template <typename T>
+void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* const* outputs,
+                                       const float* const* inputs, unsigned numChannels, unsigned n) noexcept
+{
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+    {
+        constexpr unsigned group = 16;
+        for (unsigned begin = 0; begin < numChannels; begin += group)
+        {
+            const unsigned count = std::min (numChannels - begin, group);
+            for (unsigned c = begin; c < begin + count; ++c)
+                filters[c]->updateCrossfade();
+            runUpdated (filters + begin, outputs + begin, inputs + begin, count, n);
         }
     }
     else

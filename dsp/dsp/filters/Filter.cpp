@@ -134,8 +134,73 @@ void runFourChannels (float* const* outputs, const float* const* inputs, const f
         scatter (out, i, a.step (gather (in, i)));
     a.store (states, first);
 }
+
+/** Eight channels from `first`, two sections each in series. */
+void runEightChannelPairs (float* const* outputs, const float* const* inputs, const float* const* taps1,
+                           float* const* states1, const float* const* taps2, float* const* states2,
+                           unsigned first, unsigned n) noexcept
+{
+    LaneSection a1, b1, a2, b2;
+    a1.load (taps1, states1, first);
+    b1.load (taps1, states1, first + 4);
+    a2.load (taps2, states2, first);
+    b2.load (taps2, states2, first + 4);
+    const float* const* inA = inputs + first;
+    const float* const* inB = inputs + first + 4;
+    float* const* outA = outputs + first;
+    float* const* outB = outputs + first + 4;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const Lanes xa = gather (inA, i);
+        const Lanes xb = gather (inB, i);
+        const Lanes ya = a1.step (xa);
+        const Lanes yb = b1.step (xb);
+        const Lanes za = a2.step (ya);
+        const Lanes zb = b2.step (yb);
+        scatter (outA, i, za);
+        scatter (outB, i, zb);
+    }
+    a1.store (states1, first);
+    b1.store (states1, first + 4);
+    a2.store (states2, first);
+    b2.store (states2, first + 4);
+}
+
+/** Four channels from `first`, two sections each in series. */
+void runFourChannelPairs (float* const* outputs, const float* const* inputs, const float* const* taps1,
+                          float* const* states1, const float* const* taps2, float* const* states2,
+                          unsigned first, unsigned n) noexcept
+{
+    LaneSection a1, a2;
+    a1.load (taps1, states1, first);
+    a2.load (taps2, states2, first);
+    const float* const* in = inputs + first;
+    float* const* out = outputs + first;
+    for (unsigned i = 0; i < n; ++i)
+        scatter (out, i, a2.step (a1.step (gather (in, i))));
+    a1.store (states1, first);
+    a2.store (states2, first);
+}
 #endif
 } // namespace
+
+void runSectionPairs (float* const* outputs, const float* const* inputs, const float* const* taps1,
+                      float* const* states1, const float* const* taps2, float* const* states2,
+                      unsigned numChannels, unsigned n) noexcept
+{
+    unsigned c = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; c + 2 * laneCount <= numChannels; c += 2 * laneCount)
+        runEightChannelPairs (outputs, inputs, taps1, states1, taps2, states2, c, n);
+    for (; c + laneCount <= numChannels; c += laneCount)
+        runFourChannelPairs (outputs, inputs, taps1, states1, taps2, states2, c, n);
+#endif
+    for (; c < numChannels; ++c)
+    {
+        runCascade (outputs[c], inputs[c], n, taps1[c], states1[c], 1);
+        runCascade (outputs[c], outputs[c], n, taps2[c], states2[c], 1);
+    }
+}
 
 void runSections (float* const* outputs, const float* const* inputs, const float* const* taps,
                   float* const* states, unsigned numChannels, unsigned n) noexcept

@@ -50,6 +50,14 @@ void runCascade (float* output, const float* input, unsigned n, const float* tap
     the same to the bit; the channels run side by side in vector lanes. */
 void runSections (float* const* outputs, const float* const* inputs, const float* const* taps,
                   float* const* states, unsigned numChannels, unsigned n) noexcept;
+
+/** Two sections per channel in series, as runSections with the first
+    sections (taps1, states1) followed by runSections with the second ones
+    (taps2, states2) on its output, to the bit; both recursions run in the
+    same loop. */
+void runSectionPairs (float* const* outputs, const float* const* inputs, const float* const* taps1,
+                      float* const* states1, const float* const* taps2, float* const* states2,
+                      unsigned numChannels, unsigned n) noexcept;
 } // namespace filterkernels
 
 } // namespace olv

@@ -118,6 +118,57 @@ TEST_P (FilterKernelsSections, MatchTheSingleChannelKernelToTheBit)
     }
 }
 
+// Two sections in series per channel: the two single-channel passes, to the bit.
+TEST_P (FilterKernelsSections, PairsMatchTwoSingleChannelPasses)
+{
+    const KernelCase& c = GetParam();
+    Noise noise (c.channels * 17u + c.samples + 5u);
+    std::vector<std::vector<float>> taps1, taps2, states1, states2, input, expected;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        taps1.push_back (stableSection (noise));
+        taps2.push_back (stableSection (noise));
+        states1.push_back ({ 0.1f * noise.next(), 0.1f * noise.next() });
+        states2.push_back ({ 0.1f * noise.next(), 0.1f * noise.next() });
+        std::vector<float> x (c.samples);
+        for (float& v : x)
+            v = noise.next();
+        input.push_back (x);
+    }
+    std::vector<std::vector<float>> expectedStates1 = states1, expectedStates2 = states2;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        std::vector<float> y (c.samples);
+        olv::filterkernels::runCascade (y.data(), input[ch].data(), c.samples, taps1[ch].data(),
+                                        expectedStates1[ch].data(), 1);
+        olv::filterkernels::runCascade (y.data(), y.data(), c.samples, taps2[ch].data(), expectedStates2[ch].data(), 1);
+        expected.push_back (y);
+    }
+
+    std::vector<std::vector<float>> output =
+        c.inPlace ? input : std::vector<std::vector<float>> (c.channels, std::vector<float> (c.samples, 7.0f));
+    std::vector<float*> out, s1, s2;
+    std::vector<const float*> in, t1, t2;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        out.push_back (output[ch].data());
+        in.push_back (c.inPlace ? output[ch].data() : input[ch].data());
+        t1.push_back (taps1[ch].data());
+        t2.push_back (taps2[ch].data());
+        s1.push_back (states1[ch].data());
+        s2.push_back (states2[ch].data());
+    }
+    olv::filterkernels::runSectionPairs (out.data(), in.data(), t1.data(), s1.data(), t2.data(), s2.data(),
+                                         c.channels, c.samples);
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        for (unsigned i = 0; i < c.samples; ++i)
+            ASSERT_EQ (output[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
+        EXPECT_EQ (states1[ch], expectedStates1[ch]) << "channel " << ch;
+        EXPECT_EQ (states2[ch], expectedStates2[ch]) << "channel " << ch;
+    }
+}
+
 const KernelCase kernelCases[] = {
     { "OneChannel", 1, 64, false },     { "ThreeChannels", 3, 64, true },    { "FourChannels", 4, 65, false },
     { "FiveChannels", 5, 1, true },     { "EightChannels", 8, 64, true },    { "ElevenChannels", 11, 130, false },
@@ -128,47 +179,47 @@ INSTANTIATE_TEST_SUITE_P (Counts, FilterKernelsSections, ::testing::ValuesIn (ke
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-// The block call against processChannel on twin filters, through coefficient
-// changes that put the channels in every state at once: steady recursive,
-// plain gains, preparing, fading (linear and cosine laws), immediate loads,
-// blocks longer than the scratch buffers.
-TEST (FadedFiltersProcessChannels, MatchesProcessChannelOnEveryChannel)
+/** Runs the block call (one filter per channel, or two in series) and
+    processChannel on twin filters and compares them block by block. */
+void checkBlockCalls (bool pairs)
 {
     constexpr unsigned numChannels = 11;
-    Noise noise (99);
+    const unsigned perChannel = pairs ? 2 : 1;
+    Noise noise (pairs ? 123 : 99);
     std::vector<std::unique_ptr<olv::FadedBiquad>> batch, single;
-    for (unsigned c = 0; c < numChannels; ++c)
+    for (unsigned k = 0; k < numChannels * perChannel; ++k)
         for (auto* set : { &batch, &single })
         {
             set->push_back (std::make_unique<olv::FadedBiquad>());
             olv::FadedBiquad& f = *set->back();
             f.setSampleRate (48000.0f);
-            f.crossfadeTime.store (c % 3 == 0 ? 1.0f : 3.0f);
-            if (c % 4 == 1)
+            f.crossfadeTime.store (k % 3 == 0 ? 1.0f : 3.0f);
+            if (k % 4 == 1)
                 f.type = olv::Crossfade::cosine;
         }
+    // Filter k of channel c is entry k * numChannels + c.
     std::vector<olv::FadedFilters<olv::BiquadIPP>*> pointers;
     for (auto& f : batch)
         pointers.push_back (f.get());
 
     const float gain[6] = { 0.5f, 0, 0, 1, 0, 0 };
-    auto change = [&] (unsigned c, bool immediate, bool plainGain)
+    auto change = [&] (unsigned k, bool immediate, bool plainGain)
     {
         const std::vector<float> t = stableSection (noise);
         const float* values = plainGain ? gain : t.data();
-        batch[c]->setCoefficients (values, immediate);
-        single[c]->setCoefficients (values, immediate);
+        batch[k]->setCoefficients (values, immediate);
+        single[k]->setCoefficients (values, immediate);
     };
-    for (unsigned c = 0; c < numChannels; ++c)
-        change (c, true, c == 5);
+    for (unsigned k = 0; k < numChannels * perChannel; ++k)
+        change (k, true, k == 5 || k == 16);
 
-    const unsigned blocks[] = { 64, 64, 17, 600, 64, 1, 64, 200, 64, 64, 1024, 64 };
+    const unsigned blocks[] = { 64, 64, 17, 600, 64, 1, 64, 200, 64, 64, 1024, 64, 0, 64 };
     unsigned round = 0;
     for (unsigned n : blocks)
     {
-        // A few channels change each block, gradually or at once.
-        for (unsigned c = round % 3; c < numChannels; c += 3)
-            change (c, (c + round) % 5 == 0, (c + round) % 7 == 0);
+        // A few filters change each block, gradually or at once.
+        for (unsigned k = round % 3; k < numChannels * perChannel; k += 3)
+            change (k, (k + round) % 5 == 0, (k + round) % 7 == 0);
         ++round;
 
         std::vector<std::vector<float>> x (numChannels, std::vector<float> (n));
@@ -180,18 +231,42 @@ TEST (FadedFiltersProcessChannels, MatchesProcessChannelOnEveryChannel)
         for (auto& ch : a)
             out.push_back (ch.data());
         // In place, as the reverberator runs its lines.
-        olv::FadedFilters<olv::BiquadIPP>::processChannels (pointers.data(), out.data(), out.data(), numChannels, n);
-        for (unsigned c = 0; c < numChannels; ++c)
-            single[c]->processChannel (b[c].data(), x[c].data(), n, false);
-
+        if (pairs)
+            olv::FadedFilters<olv::BiquadIPP>::processChannelPairs (pointers.data(), pointers.data() + numChannels,
+                                                                    out.data(), out.data(), numChannels, n);
+        else
+            olv::FadedFilters<olv::BiquadIPP>::processChannels (pointers.data(), out.data(), out.data(), numChannels,
+                                                                n);
         for (unsigned c = 0; c < numChannels; ++c)
         {
-            EXPECT_EQ (batch[c]->getCrossfadeState(), single[c]->getCrossfadeState()) << "channel " << c;
-            EXPECT_EQ (batch[c]->getCounter(), single[c]->getCounter()) << "channel " << c;
+            single[c]->processChannel (b[c].data(), x[c].data(), n, false);
+            if (pairs)
+                single[numChannels + c]->processChannel (b[c].data(), b[c].data(), n, false);
+        }
+
+        for (unsigned k = 0; k < numChannels * perChannel; ++k)
+        {
+            EXPECT_EQ (batch[k]->getCrossfadeState(), single[k]->getCrossfadeState()) << "filter " << k;
+            EXPECT_EQ (batch[k]->getCounter(), single[k]->getCounter()) << "filter " << k;
+        }
+        for (unsigned c = 0; c < numChannels; ++c)
             for (unsigned i = 0; i < n; ++i)
                 ASSERT_EQ (a[c][i], b[c][i]) << "block " << round << " channel " << c << " sample " << i;
-        }
     }
+}
+
+// The block call against processChannel on twin filters, through coefficient
+// changes that put the channels in every state at once: steady recursive,
+// plain gains, preparing, fading (linear and cosine laws), immediate loads,
+// blocks longer than the scratch buffers, an empty block.
+TEST (FadedFiltersProcessChannels, MatchesProcessChannelOnEveryChannel)
+{
+    checkBlockCalls (false);
+}
+
+TEST (FadedFiltersProcessChannels, PairsMatchTwoProcessChannelCallsOnEveryChannel)
+{
+    checkBlockCalls (true);
 }
 
 } // namespace
