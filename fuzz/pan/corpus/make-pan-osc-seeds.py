@@ -1,29 +1,11 @@
 #!/usr/bin/python3
 # Writes the seed packets of the pan_osc fuzz target (OSC 1.0 encoding, one
 # message or bundle per file) into panOsc/. Rerun: /usr/bin/python3 make-pan-osc-seeds.py
-import os, struct
+import os
+import sys
 
-def pad(b):
-    return b + b"\0" * (4 - len(b) % 4)
-
-def message(address, *args):
-    tags, data = ",", b""
-    for a in args:
-        if isinstance(a, bool):
-            tags += "T" if a else "F"
-        elif isinstance(a, int):
-            tags += "i"; data += struct.pack(">i", a)
-        elif isinstance(a, float):
-            tags += "f"; data += struct.pack(">f", a)
-        else:
-            tags += "s"; data += pad(a.encode())
-    return pad(address.encode()) + pad(tags.encode()) + data
-
-def bundle(*elements):
-    out = pad(b"#bundle") + struct.pack(">Q", 1)
-    for e in elements:
-        out += struct.pack(">i", len(e)) + e
-    return out
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from oscseeds import bundle, message, write_seeds  # noqa: E402
 
 seeds = {
     "source_aed.osc": message("/source/1/aed", 30.0, 0.0, 2.0),
@@ -40,8 +22,4 @@ seeds = {
     "dsp.osc": message("/dsp/bypass", True),
     "huge_values.osc": message("/source/1/xyz", 3.0e38, -3.0e38, 3.0e38),
 }
-here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "panOsc")
-os.makedirs(here, exist_ok=True)
-for name, data in seeds.items():
-    with open(os.path.join(here, name), "wb") as f:
-        f.write(data)
+write_seeds(__file__, "panOsc", seeds)

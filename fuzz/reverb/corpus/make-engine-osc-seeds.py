@@ -5,41 +5,10 @@
 # /dsp addresses), wrong argument counts, a replayed state, extreme values.
 # Rerun: /usr/bin/python3 fuzz/reverb/corpus/make-engine-osc-seeds.py
 import os
-import struct
+import sys
 
-
-def pad(b):
-    return b + b"\0" * (4 - len(b) % 4)
-
-
-def message(address, *args):
-    tags, data = ",", b""
-    for a in args:
-        if isinstance(a, bool):
-            tags += "T" if a else "F"
-        elif isinstance(a, int):
-            tags += "i"
-            data += struct.pack(">i", a)
-        elif isinstance(a, float):
-            tags += "f"
-            data += struct.pack(">f", a)
-        elif isinstance(a, tuple) and a[0] == "d":
-            tags += "d"
-            data += struct.pack(">d", a[1])
-        elif isinstance(a, tuple) and a[0] == "h":
-            tags += "h"
-            data += struct.pack(">q", a[1])
-        else:
-            tags += "s"
-            data += pad(a.encode())
-    return pad(address.encode()) + pad(tags.encode()) + data
-
-
-def bundle(*elements):
-    out = pad(b"#bundle") + struct.pack(">Q", 1)
-    for e in elements:
-        out += struct.pack(">i", len(e)) + e
-    return out
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from oscseeds import bundle, message, write_seeds  # noqa: E402
 
 
 seeds = {
@@ -71,8 +40,4 @@ seeds = {
                               message("/early/max", -100.0)),
     "nested.osc": bundle(bundle(message("/reverb/gain", -3.0)), message("/set/reverb/tr0", 2.0)),
 }
-here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "engineOsc")
-os.makedirs(here, exist_ok=True)
-for name, data in seeds.items():
-    with open(os.path.join(here, name), "wb") as f:
-        f.write(data)
+write_seeds(__file__, "engineOsc", seeds)
