@@ -8,21 +8,6 @@
 
 namespace
 {
-/** Reads an attribute's value; the caller frees av. */
-t_max_err readValue (t_object* x, t_symbol* name, long& ac, t_atom*& av)
-{
-    ac = 0;
-    av = nullptr;
-    const t_max_err e = object_attr_getvalueof (x, name, &ac, &av);
-    if (e != MAX_ERR_NONE)
-    {
-        sysmem_freeptr (av);
-        av = nullptr;
-        ac = 0;
-    }
-    return e;
-}
-
 bool isHostParameterName (t_symbol* name)
 {
     for (int i = kSym__parameter_initial; i <= kSym_annotation_name; ++i)
@@ -105,7 +90,7 @@ long GetNumberOfAtomsNeededToStoreAttribute (t_object* x, const olv::String& nam
 {
     long ac;
     t_atom* av;
-    const t_max_err e = readValue (x, gensym (name.c_str()), ac, av);
+    const t_max_err e = orvelmax_readattributevalue (x, gensym (name.c_str()), ac, av);
     sysmem_freeptr (av);
     if (e != MAX_ERR_NONE)
     {
@@ -157,7 +142,7 @@ void DumpAllAttributes (t_object* x, void* outlet, const std::vector<olv::String
         t_symbol* name = gensym (n.c_str());
         long ac;
         t_atom* av;
-        const t_max_err e = readValue (x, name, ac, av);
+        const t_max_err e = orvelmax_readattributevalue (x, name, ac, av);
         if (e != MAX_ERR_NONE)
         {
             object_bug (x, "DumpAllAttributes : %s in object_attr_getvalueof (%s)", orvelmax_errorname (e), n.c_str());
@@ -209,7 +194,7 @@ void DumpAttribute (t_object* x, t_symbol* name, void* outlet)
     }
     long ac;
     t_atom* av;
-    const t_max_err e = readValue (x, name, ac, av);
+    const t_max_err e = orvelmax_readattributevalue (x, name, ac, av);
     if (e != MAX_ERR_NONE)
         object_bug (x, "DumpAttribute : %s in object_attr_getvalueof (%s)", orvelmax_errorname (e), name->s_name);
     else if (ac > 0 && av != nullptr)
@@ -232,7 +217,7 @@ void PostValueOfAttribute (t_object* x, const olv::String& name)
     }
     long ac;
     t_atom* av;
-    const t_max_err e = readValue (x, s, ac, av);
+    const t_max_err e = orvelmax_readattributevalue (x, s, ac, av);
     if (e != MAX_ERR_NONE)
         object_bug (x, "PostValueOfAttribute : %s in object_attr_getvalueof (%s)", orvelmax_errorname (e), name.c_str());
     else if (ac > 0 && av != nullptr)
@@ -264,4 +249,18 @@ void ResetAttributeToDefault (t_object* x, const olv::String& name, bool force, 
         object_bug (x, "ResetAttributeToDefault : %s in object_attr_getvalueof default %s", orvelmax_errorname (e),
                     name.c_str());
     sysmem_freeptr (av);
+}
+
+t_max_err orvelmax_readattributevalue (t_object* x, t_symbol* name, long& ac, t_atom*& av)
+{
+    ac = 0;
+    av = nullptr;
+    const t_max_err e = object_attr_getvalueof (x, name, &ac, &av);
+    if (e != MAX_ERR_NONE)
+    {
+        sysmem_freeptr (av);
+        av = nullptr;
+        ac = 0;
+    }
+    return e;
 }

@@ -16,6 +16,10 @@ enum OrvelMaxListingOrder
     kListingByOrder = 2       ///< by the order property, unordered last
 };
 
+/** Reads an attribute's value into a new atom array (the caller frees av
+    with sysmem_freeptr); on an error ac is 0 and av null. */
+t_max_err orvelmax_readattributevalue (t_object* x, t_symbol* name, long& ac, t_atom*& av);
+
 /** Fills names with the object's attribute names in a listing order. */
 void orvelmax_getattributenames (t_object* x, std::vector<olv::String>& names, long order);
 /** Reorders names by the order property; names without one come last. */

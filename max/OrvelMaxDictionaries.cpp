@@ -15,20 +15,6 @@
 
 namespace
 {
-t_max_err readValue (t_object* x, t_symbol* name, long& ac, t_atom*& av)
-{
-    ac = 0;
-    av = nullptr;
-    const t_max_err e = object_attr_getvalueof (x, name, &ac, &av);
-    if (e != MAX_ERR_NONE)
-    {
-        sysmem_freeptr (av);
-        av = nullptr;
-        ac = 0;
-    }
-    return e;
-}
-
 /** An atom as the glue copies it: 32-bit integers, single-precision floats. */
 t_atom stored (const t_atom& a)
 {
@@ -73,7 +59,7 @@ void AppendAttributeToDictionary (t_object* x, t_dictionary* d, t_symbol* name)
     }
     long ac;
     t_atom* av;
-    const t_max_err e = readValue (x, name, ac, av);
+    const t_max_err e = orvelmax_readattributevalue (x, name, ac, av);
     if (e != MAX_ERR_NONE)
     {
         object_bug (x, "AppendAttributeToDictionary : %s in object_attr_getvalueof (%s)", orvelmax_errorname (e),
@@ -291,7 +277,7 @@ t_max_err orvelmax_getvalueof (t_object* x, long* ac, t_atom** av)
     {
         long tmpac;
         t_atom* tmpav;
-        const t_max_err e = readValue (x, gensym (n.c_str()), tmpac, tmpav);
+        const t_max_err e = orvelmax_readattributevalue (x, gensym (n.c_str()), tmpac, tmpav);
         if (e != MAX_ERR_NONE)
         {
             object_bug (x, "orvelmax_getvalueof : %s in object_attr_getvalueof (%s)", orvelmax_errorname (e), n.c_str());
