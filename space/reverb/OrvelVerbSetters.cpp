@@ -6,7 +6,6 @@
 
 #include "dsp/common/Exception.h"
 #include "space/reverb/OrvelVerbInternal.h"
-#include "space/reverb/ReverbLaws.h"
 
 #include <algorithm>
 #include <cmath>
@@ -403,10 +402,9 @@ void OrvelVerb::updateReverbDelays()
     const float minimum = limit (r.reverbStart - r.cluster.start, 0.0f, orvelverb::reverbMinimumLimitMs);
     const float sum = limit (r.modalDensity, 0.2f, 4.0f) * 1000.0f;
     const float distribution = numInternals <= 8 ? 0.5f : 0.3f;
-    // What the late stage's own minimum-and-sum form computes, done here so
-    // that the audio thread only copies the delays.
-    const float lowest = std::max (minimum, reverbLowestDelayMs (sampleRate));
-    const olv::Vector<float> delays = reverbDelgen.setMinSum (lowest, sum, distribution);
+    // Computed here, on the calling thread, so that the audio thread only
+    // copies the delays.
+    const olv::Vector<float> delays = Reverb::delaysFromMinSum (reverbDelgen, minimum, sum, distribution, sampleRate);
     handOver ([&] (Pending& p) { Pending::copyInto (p.reverbDelays, delays); p.reverbDelaysSet = true; },
               [&] { applyDelays (2, delays); });
 }

@@ -81,9 +81,14 @@ void Reverb::setDelaysFromMinSum (float minimumMs, float sumMs, float distributi
 {
     if (! finite (minimumMs) || ! finite (sumMs) || ! finite (distribution))
         return;
-    const float minimum = std::max (minimumMs, reverbLowestDelayMs (sampleRate));
-    minDelay = std::min (minDelay, minimum);
-    setDelays (delgen.setMinSum (minimum, sumMs, distribution), immediate);
+    minDelay = std::min (minDelay, std::max (minimumMs, reverbLowestDelayMs (sampleRate)));
+    setDelays (delaysFromMinSum (delgen, minimumMs, sumMs, distribution, sampleRate), immediate);
+}
+
+olv::Vector<float> Reverb::delaysFromMinSum (Delgen& generator, float minimumMs, float sumMs, float distribution,
+                                             float sampleRate)
+{
+    return generator.setMinSum (std::max (minimumMs, reverbLowestDelayMs (sampleRate)), sumMs, distribution);
 }
 
 olv::Vector<float> Reverb::getDelays() const

@@ -59,6 +59,12 @@ public:
     void setDelays (const olv::Vector<float>& delaysMs, bool immediate);
     /** setDelays (delgen.setMinSum (max (minimum, 64 samples), sum, distribution)). */
     void setDelaysFromMinSum (float minimumMs, float sumMs, float distribution, bool immediate);
+    /** The delays that setDelaysFromMinSum sets at a sample rate, from the
+        given generator (one delay per line): generator.setMinSum (max
+        (minimum, 64 samples), sum, distribution). For an owner that computes
+        them away from the audio thread and hands them over with setDelays. */
+    static olv::Vector<float> delaysFromMinSum (Delgen& generator, float minimumMs, float sumMs, float distribution,
+                                                float sampleRate);
     /** Every line's target delay in ms. */
     olv::Vector<float> getDelays() const;
 
