@@ -2,8 +2,10 @@
 
 #include "space/pan/Pan.h"
 
+#include "space/pan/AmbisonicPanning.h"
 #include "space/pan/AngularPanning.h"
 #include "space/pan/DiffusePanning.h"
+#include "space/pan/HoaPanning.h"
 #include "space/pan/NullPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 #include "space/pan/Vbip2DPanning.h"
@@ -102,6 +104,18 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
         case Pan::vbip2d:
             if (numOutputs >= 2)
                 return new Vbip2DPanning (numInputs, numOutputs);
+            break;
+        case Pan::bformat:
+            if (numOutputs == 3 || numOutputs == 4)
+                return new AmbisonicPanning (numInputs, numOutputs);
+            break;
+        case Pan::hoa2d:
+            if (isWhole2D (numOutputs))
+                return new HOA2DPanning (numInputs, numOutputs);
+            break;
+        case Pan::hoa3d:
+            if (isWhole3D (numOutputs))
+                return new HOA3DPanning (numInputs, numOutputs);
             break;
         default:
             break;

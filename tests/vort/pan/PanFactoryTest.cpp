@@ -156,7 +156,6 @@ const Case cases[] = {
     { "binaural_direct", 1, 2, Pan::binaural, Pan::direct, "NullPanning", "null", "direct" },
     { "binaural_snowman", 1, 2, Pan::binaural, Pan::snowmanmodel, "NullPanning", "null", "direct" },
     { "vbap_early", 1, 8, Pan::vbap, Pan::early, "NullPanning", "null", "direct" },
-    { "hoa3d_9", 1, 9, Pan::hoa3d, Pan::direct, "NullPanning", "null", "direct" },
     { "dbap3d_4", 1, 4, Pan::dbap3d, Pan::direct, "NullPanning", "null", "direct" },
     { "stereopan_2", 1, 2, Pan::stereopan, Pan::direct, "NullPanning", "null", "direct" },
     // values outside the table
