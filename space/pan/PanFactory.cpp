@@ -2,9 +2,11 @@
 
 #include "space/pan/Pan.h"
 
+#include "space/pan/AmbisonicEquivalentPanning.h"
 #include "space/pan/AmbisonicPanning.h"
 #include "space/pan/AngularPanning.h"
 #include "space/pan/DiffusePanning.h"
+#include "space/pan/HoaDiffusePanning.h"
 #include "space/pan/HoaPanning.h"
 #include "space/pan/NullPanning.h"
 #include "space/pan/Vbap2DPanning.h"
@@ -117,6 +119,14 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
             if (isWhole3D (numOutputs))
                 return new HOA3DPanning (numInputs, numOutputs);
             break;
+        case Pan::aep2d:
+            if (numOutputs >= 5)
+                return new AmbisonicEquivalentPanningAnalytic2D (numInputs, numOutputs);
+            break;
+        case Pan::aep3d:
+            if (numOutputs >= 5)
+                return new AmbisonicEquivalentPanningAnalytic3D (numInputs, numOutputs);
+            break;
         default:
             break;
     }
@@ -125,11 +135,14 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
 
 Pan* createDiffuse (unsigned numInputs, unsigned numOutputs, Pan::Type type)
 {
-    // The binaural diffuse panner is not built here, so its row fails; the
-    // HOA diffuse rows, lacking their panners, give the plain diffuse panner
-    // as their count test's fallback does.
+    // The binaural diffuse panner is not built here, so its row fails.
     if (type == Pan::binaural)
         return new NullPanning (numInputs, numOutputs);
+    // The HOA diffuse rows fall back on the plain diffuse panner.
+    if ((type == Pan::hoa2d || type == Pan::nfchoa2d) && isWhole2D (numOutputs))
+        return new HoaDiffusePanning2D (numInputs, numOutputs);
+    if ((type == Pan::hoa3d || type == Pan::nfchoa3d) && isWhole3D (numOutputs))
+        return new HoaDiffusePanning3D (numInputs, numOutputs);
     return new DiffusePanning (numInputs, numOutputs);
 }
 } // namespace

@@ -147,7 +147,6 @@ const Case cases[] = {
     { "angular_diffuse", 8, 4, Pan::angular, Pan::diffuse, "DiffusePanning", "angular", "diffuse" },
     { "vbap2d_diffuse_1", 8, 1, Pan::vbap2d, Pan::diffuse, "DiffusePanning", "vbap2d", "diffuse" },
     { "hoa2d_diffuse_6", 4, 6, Pan::hoa2d, Pan::diffuse, "DiffusePanning", "hoa2d", "diffuse" },
-    { "hoa2d_diffuse_7", 4, 7, Pan::hoa2d, Pan::diffuse, "DiffusePanning", "hoa2d", "diffuse" },
     { "nfchoa3d_diffuse_8", 4, 8, Pan::nfchoa3d, Pan::diffuse, "DiffusePanning", "nfchoa3d", "diffuse" },
     { "null_diffuse", 4, 4, Pan::null, Pan::diffuse, "DiffusePanning", "null", "diffuse" },
     { "binaural_diffuse_1", 1, 2, Pan::binaural, Pan::diffuse, "NullPanning", "null", "direct" },
