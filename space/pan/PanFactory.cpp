@@ -8,6 +8,7 @@
 #include "space/pan/DiffusePanning.h"
 #include "space/pan/HoaDiffusePanning.h"
 #include "space/pan/HoaPanning.h"
+#include "space/pan/NfcHoaPanning.h"
 #include "space/pan/NullPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 #include "space/pan/Vbip2DPanning.h"
@@ -119,6 +120,14 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
             if (isWhole3D (numOutputs))
                 return new HOA3DPanning (numInputs, numOutputs);
             break;
+        case Pan::nfchoa2d:
+            if (NFCHOAPanning::orderFor (numOutputs, 2) >= 0)
+                return new NFCHOAPanning2D (numInputs, numOutputs);
+            break;
+        case Pan::nfchoa3d:
+            if (NFCHOAPanning::orderFor (numOutputs, 3) >= 0)
+                return new NFCHOAPanning3D (numInputs, numOutputs);
+            break;
         case Pan::aep2d:
             if (numOutputs >= 5)
                 return new AmbisonicEquivalentPanningAnalytic2D (numInputs, numOutputs);
@@ -190,10 +199,14 @@ bool Pan::isNumberOfSpeakersSupported (const Type& type, unsigned n)
             return n >= 2;
         case vbap: case vbip: case dbap: case dbap3d: case vdbap:
             return n >= 3;
-        case hoa2d: case nfchoa2d:
+        case hoa2d:
             return isWhole2D (n);
-        case hoa3d: case nfchoa3d:
+        case hoa3d:
             return isWhole3D (n);
+        case nfchoa2d:
+            return NFCHOAPanning::orderFor (n, 2) >= 0;
+        case nfchoa3d:
+            return NFCHOAPanning::orderFor (n, 3) >= 0;
         case aep2d: case aep3d:
             return n >= 5;
         default:
