@@ -1,12 +1,15 @@
 // Fuzz target: OSC 1.0 packets read by the packet reader and delivered to the
-// receivers of a 2 x 4 2-D VBAP panner, a 2 x 4 angular panner and an 8 x 4
-// diffuse panner. Refused messages end in an olv::Exception (counts, layouts,
-// faulty packets); anything else (a crash, a sanitizer report, another
+// receivers of a 2 x 4 2-D VBAP panner, a 2 x 4 angular panner, an 8 x 4
+// diffuse panner, a 2 x 9 AEP 3-D panner and a 2 x 9 NFC-HOA 3-D panner.
+// Refused messages end in an olv::Exception (counts, layouts, faulty
+// packets); anything else (a crash, a sanitizer report, another
 // exception, a stored position that is not finite) is a finding.
 #include "dsp/common/Exception.h"
 #include "dsp/osc/OscInputStream.h"
+#include "space/pan/AmbisonicEquivalentPanning.h"
 #include "space/pan/AngularPanning.h"
 #include "space/pan/DiffusePanning.h"
+#include "space/pan/NfcHoaPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 
 #include <cstdint>
@@ -30,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Vort::Vbap2DPanning vbap (2, 4);
     static Vort::AngularPanning angular (2, 4);
     static Vort::DiffusePanning diffuse (8, 4);
-    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse };
+    static Vort::AmbisonicEquivalentPanningAnalytic3D aep (2, 9);
+    static Vort::NFCHOAPanning3D nfchoa (2, 9);
+    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse, &aep, &nfchoa };
 
     olv::OSCBundle bundle;
     try
