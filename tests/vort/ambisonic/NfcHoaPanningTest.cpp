@@ -364,3 +364,58 @@ TEST (NfcHoaPanning, AccumulateChannelsOverTheCommonPart)
     EXPECT_EQ (a.getChannel (0)[2], 6.0f);
 }
 } // namespace
+
+namespace
+{
+TEST (NfcHoaPanning, WithoutSourcesTheGettersAreThoseOfANewSource)
+{
+    for (auto type : { Vort::Pan::nfchoa2d, Vort::Pan::nfchoa3d })
+    {
+        std::unique_ptr<Vort::Pan> p (Vort::Pan::createPanner (0, 9, type, Vort::Pan::direct));
+        EXPECT_EQ (p->getInterpolationTime(), 30.0f);
+        EXPECT_EQ (p->getNormalization(), type == Vort::Pan::nfchoa2d ? Norm::SN2D : Norm::SN3D);
+        std::vector<olv::String> lines;
+        p->getInfoLines (lines);
+        ASSERT_EQ (lines.size(), 7u);
+        EXPECT_EQ (lines[0], type == Vort::Pan::nfchoa2d ? "order : 4" : "order : 2");
+        EXPECT_EQ (lines[3], "nfc high pass : false");
+        EXPECT_EQ (lines[4], "nfc speakers radius : 1 m");
+        p->setNfcReferenceRadius (2.0f);
+        p->setInterpolationTime (10.0f);
+        const auto out = olvtest::runBlocks (*p, {}, [] { olvtest::RunOptions o; o.numSamples = 64; return o; }());
+        for (const auto& ch : out)
+            for (float v : ch)
+                EXPECT_EQ (v, 0.0f);
+    }
+}
+
+TEST (NfcHoaPanning, LongBlocksRunInPieces)
+{
+    const auto input = olvtest::noise (700, 11, 0.5);
+    auto factory = [] {
+        auto p = std::make_unique<Vort::NFCHOAPanning3D> (1, 9);
+        p->setSampleRateAndBufferSize (44100.0f, 64, true);
+        p->setNfcStagesActive (true);
+        p->setSourcePosition (0, { 0.2f, 0.4f, 0.1f }, true, false);
+        return std::unique_ptr<olv::AudioProcessorBase> (std::move (p));
+    };
+    olvtest::RunOptions options;
+    options.blockLengths = { 300, 64, 17 };
+    EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize (factory, { input }, options, 1e-5));
+}
+
+TEST (NfcHoaPanning, FarAwaySourcesStayFinite)
+{
+    for (auto type : { Vort::Pan::nfchoa3d, Vort::Pan::hoa3d, Vort::Pan::bformat, Vort::Pan::aep3d })
+    {
+        std::unique_ptr<Vort::Pan> p (Vort::Pan::createPanner (1, type == Vort::Pan::bformat ? 4 : 9, type,
+                                                               Vort::Pan::direct));
+        p->setNfcStagesActive (true);
+        p->setSourcePosition (0, { 3e30f, -2e30f, 1e30f }, true, false);
+        const auto out = olvtest::runBlocks (*p, { olvtest::noise (256, 2, 0.5) });
+        for (const auto& ch : out)
+            for (float v : ch)
+                ASSERT_TRUE (std::isfinite (v)) << Vort::Pan::typeToString (type);
+    }
+}
+} // namespace
