@@ -147,7 +147,8 @@ Pan* createDiffuse (unsigned numInputs, unsigned numOutputs, Pan::Type type)
     // The binaural diffuse panner is not built here, so its row fails.
     if (type == Pan::binaural)
         return new NullPanning (numInputs, numOutputs);
-    // The HOA diffuse rows fall back on the plain diffuse panner.
+    // The HOA diffuse rows for a whole channel count; the plain diffuse
+    // panner otherwise.
     if ((type == Pan::hoa2d || type == Pan::nfchoa2d) && isWhole2D (numOutputs))
         return new HoaDiffusePanning2D (numInputs, numOutputs);
     if ((type == Pan::hoa3d || type == Pan::nfchoa3d) && isWhole3D (numOutputs))
