@@ -195,6 +195,11 @@ public:
 
     // ===== OSC ==============================================================
 
+    /** The `/dsp` and generic addresses, the filter blocks, the single values
+        of the state (all but the counts), and the counts "/source/number",
+        "/speaker/number" and "/numinternals": taken when they equal the
+        object's, refused otherwise with "cannot change ADDRESS from N to M".
+        Every row of getState reads back. */
     bool processOscMessage (const olv::OSCMessage& message, int& origin) override;
     /** The 27-element state bundle. */
     olv::OSCBundle getState() const override;
