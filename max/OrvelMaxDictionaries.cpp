@@ -427,11 +427,13 @@ bool orvelmax_readattributesfromdictionary (t_object* x, long ac, t_atom* av, lo
         // A list is handed whole, so that the attribute's setter judges it.
         long listCount = 0;
         t_atom* list = nullptr;
-        if (value.a_type == A_OBJ && value.a_w.w_obj != nullptr && object_classname (value.a_w.w_obj) == gensym ("atomarray")
+        const bool isList = value.a_type == A_OBJ && value.a_w.w_obj != nullptr
+                            && object_classname (value.a_w.w_obj) == gensym ("atomarray");
+        if (isList
             && atomarray_getatoms (reinterpret_cast<t_atomarray*> (value.a_w.w_obj), &listCount, &list) == MAX_ERR_NONE)
         {
-            const std::vector<t_atom> copy (list, list + listCount);
-            object_attr_setvalueof (x, key, static_cast<long> (copy.size()), const_cast<t_atom*> (copy.data()));
+            std::vector<t_atom> copy (list, list + listCount);
+            object_attr_setvalueof (x, key, static_cast<long> (copy.size()), copy.data());
         }
         else
             object_attr_setvalueof (x, key, 1, &value);
