@@ -160,18 +160,18 @@ bool orvelmax_parsesourcewithformat (t_object* x, long numSources, long ac, cons
     long index = 0;
     if (ac > 0 && av[0].a_type == A_LONG)
     {
-        const long value = static_cast<long> (av[0].a_w.w_long);
-        if (value < 1)
+        const t_atom_long value = av[0].a_w.w_long;
+        if (value < 1 || value > static_cast<t_atom_long> (numSources))
         {
-            object_error (x, "invalid source index %d", static_cast<int> (value));
+            object_error (x, "invalid source index %lld", static_cast<long long> (value));
             return false;
         }
-        index = value - 1;
+        index = static_cast<long> (value - 1);
         k = 1;
     }
     if (index >= numSources)
     {
-        object_error (x, "invalid source index %d", static_cast<int> (index + 1));
+        object_error (x, "invalid source index %ld", index + 1);
         return false;
     }
     Format f = Format::ade;
@@ -236,13 +236,13 @@ bool orvelmax_parsespeaker (t_object* x, long numSpeakers, long ac, const t_atom
     long index = speakerIndex;
     if (ac > 0 && av[0].a_type == A_LONG)
     {
-        const long value = static_cast<long> (av[0].a_w.w_long);
-        if (value < 1 || value > numSpeakers)
+        const t_atom_long value = av[0].a_w.w_long;
+        if (value < 1 || value > static_cast<t_atom_long> (numSpeakers))
         {
-            object_error (x, "invalid speaker index %d", static_cast<int> (value));
+            object_error (x, "invalid speaker index %lld", static_cast<long long> (value));
             return false;
         }
-        index = value - 1;
+        index = static_cast<long> (value - 1);
         k = 1;
     }
     Format f = Format::ade;

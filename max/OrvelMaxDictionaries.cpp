@@ -424,7 +424,19 @@ bool orvelmax_readattributesfromdictionary (t_object* x, long ac, t_atom* av, lo
             allSet = false;
             continue;
         }
-        object_attr_setvalueof (x, key, 1, &value);
+        // A list is handed whole, so that the attribute's setter judges it.
+        long listCount = 0;
+        t_atom* list = nullptr;
+        const bool isList = value.a_type == A_OBJ && value.a_w.w_obj != nullptr
+                            && object_classname (value.a_w.w_obj) == gensym ("atomarray");
+        if (isList
+            && atomarray_getatoms (reinterpret_cast<t_atomarray*> (value.a_w.w_obj), &listCount, &list) == MAX_ERR_NONE)
+        {
+            std::vector<t_atom> copy (list, list + listCount);
+            object_attr_setvalueof (x, key, static_cast<long> (copy.size()), copy.data());
+        }
+        else
+            object_attr_setvalueof (x, key, 1, &value);
     }
     va_end (names);
     if (! allSet)

@@ -45,7 +45,8 @@ void orvelmax_preset (t_object* x);
 void orvelmax_recallpreset (t_object* x, t_symbol* s, long ac, t_atom* av);
 
 /** Sets each named attribute (count names as const char*) from the box
-    dictionary among the creation atoms; true when all were set. */
+    dictionary among the creation atoms (a list entry with all its atoms,
+    for the attribute's setter to judge); true when every entry was found. */
 bool orvelmax_readattributesfromdictionary (t_object* x, long ac, t_atom* av, long count, ...);
 /** Applies the whole box dictionary to the attributes (checked first when
     check is 1); false without a box dictionary. */

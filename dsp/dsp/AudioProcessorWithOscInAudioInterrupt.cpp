@@ -71,6 +71,8 @@ bool AudioProcessorWithOscInAudioInterrupt::isReplayingState() const
 
 bool AudioProcessorWithOscInAudioInterrupt::processDspOscMessage (const OSCMessage& message, int&)
 {
+    // Whether the message comes right after a replayed "/dsp/automute/active".
+    const bool afterReplayedActive = replayedAutoMuteActive.exchange (false, std::memory_order_relaxed);
     if (! message.matchesPrefix ("/dsp"))
         return false;
 
@@ -109,6 +111,7 @@ bool AudioProcessorWithOscInAudioInterrupt::processDspOscMessage (const OSCMessa
     if (message.hasSingleArgument ('b') && message.matches ("/dsp/automute/active"))
     {
         setAutoMuteActive (message[0].getBool());
+        replayedAutoMuteActive.store (isReplayingState(), std::memory_order_relaxed);
         return true;
     }
     if (message.hasSingleArgument ('n') && message.matches ("/dsp/automute/attack"))
@@ -116,7 +119,12 @@ bool AudioProcessorWithOscInAudioInterrupt::processDspOscMessage (const OSCMessa
         const float seconds = message[0].getFloat();
         if (! std::isfinite (seconds))
             return false;
+        // A saved state holds the switch, then the attack: replayed, the pair
+        // takes the attack and keeps the switch, as if "active" came last.
+        const bool active = analyzer.active;
         setAutoMuteAttack (seconds);
+        if (afterReplayedActive && isReplayingState())
+            setAutoMuteActive (active);
         return true;
     }
     if (message.matchesSignature ("", true) && message.matches ("/dsp/clear"))

@@ -3,6 +3,7 @@
 #include "dsp/dsp/AudioProcessorWithAutoMute.h"
 #include "dsp/osc/OscInterface.h"
 
+#include <atomic>
 #include <string>
 
 namespace olv
@@ -19,6 +20,10 @@ namespace olv
     `restoreState`, `/dsp/samplerate` and `/dsp/buffersize` count as handled
     and change nothing, so a state saved at another rate or block size never
     detunes or shrinks the processor; the host's configuration stays in force.
+    A state holds `/dsp/automute/active` then `/dsp/automute/attack`; an attack
+    replayed right after the switch sets the time and keeps the switch, so the
+    pair reads back as it was written (live, an attack still switches
+    automute on).
 
     Thread: messages run on the thread that delivers them (the main thread for
     direct calls and presets, the audio thread for the pending bundle); the
@@ -63,6 +68,9 @@ public:
 
 private:
     bool isReplayingState() const;
+
+    /** Set by a replayed "/dsp/automute/active", cleared by the next message. */
+    std::atomic<bool> replayedAutoMuteActive { false };
 };
 
 } // namespace olv

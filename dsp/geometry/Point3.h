@@ -97,6 +97,10 @@ public:
 
     /** True when all three coordinates are finite. */
     bool isFinite() const noexcept { return std::isfinite (x) && std::isfinite (y) && std::isfinite (z); }
+    /** True when x^2 + y^2 + z^2, in single precision, is finite: a point whose
+        distance and direction can be computed (finite coordinates alone are
+        not enough above about 1.8e19 m). */
+    bool hasFiniteLength() const noexcept { return std::isfinite (x * x + y * y + z * z); }
 };
 
 /** Dot product a.x b.x + a.y b.y + a.z b.z (single precision, in that order). */

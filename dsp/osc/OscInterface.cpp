@@ -2,6 +2,12 @@
 
 namespace olv
 {
+namespace
+{
+/** Set by refuseWithError while a handler runs on this thread, so that the
+    delivery does not post a second text for the same message. */
+thread_local bool refusalPosted = false;
+} // namespace
 
 OscInterface::OscInterface() = default;
 OscInterface::~OscInterface() = default;
@@ -25,6 +31,13 @@ OscDocumentation OscInterface::getOscDocumentation() const
     doc.add ("/preset/load", "[string]", "loads a preset from file (.txt, .xml, .osc)");
     doc.add ("/preset/export", "[string]", "exports a preset to file (.txt, .xml, .osc, .json)");
     return doc;
+}
+
+bool OscInterface::refuseWithError (const String& text)
+{
+    postError (text);
+    refusalPosted = true;
+    return false;
 }
 
 void OscInterface::willLoadPreset() {}
@@ -99,11 +112,14 @@ bool OscInterface::deliverOscBundle (const OSCBundle& bundle, int origin)
             int o = origin;
             const auto& message = element.getMessage();
 
+            refusalPosted = false;
             if (! processOscMessage (message, o))
             {
-                postError (message.toText());
+                if (! refusalPosted)
+                    postError (message.toText());
                 allHandled = false;
             }
+            refusalPosted = false;
         }
     }
 

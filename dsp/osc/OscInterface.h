@@ -78,9 +78,15 @@ public:
 
     /** Walks the bundle in order (nested bundles recursively), hands every
         message to processOscMessage and posts the text of each refused one
-        with postError; goes on after a refusal. True when every message was
-        handled. */
+        with postError (unless its handler posted its own with
+        refuseWithError); goes on after a refusal. True when every message
+        was handled. */
     bool deliverOscBundle (const OSCBundle& bundle, int origin);
+
+    /** For a handler that refuses a message with an error of its own: posts
+        the text with postError, so that deliverOscBundle posts nothing more
+        for that message, and returns false (the handler's result). */
+    bool refuseWithError (const String& text);
 
     //==============================================================================
     // The pending bundle

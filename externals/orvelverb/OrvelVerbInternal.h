@@ -7,6 +7,8 @@
 #include "max/OrvelMaxAtoms.h"
 #include "max/OrvelMaxSymbols.h"
 
+#include "dsp/geometry/Point3.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -55,6 +57,16 @@ inline void invalidMessage (t_orvelverb* x, const char* name, long ac, const t_a
 {
     const std::string text = std::string ("invalid message : ") + name;
     orvelmax_errorwithatoms (ob (x), ac, av, text.c_str());
+}
+
+/** A source position the engine can use: its squared length is finite.
+    Otherwise posts "source position is not finite" and returns false. */
+inline bool acceptSourcePosition (t_orvelverb* x, const olv::Point3& p)
+{
+    if (p.hasFiniteLength())
+        return true;
+    object_error (ob (x), "source position is not finite");
+    return false;
 }
 
 inline bool is (t_symbol* s, const char* word)

@@ -1,7 +1,8 @@
 // The messages of orvelverb~: reverb (through the attributes, so that their
 // clip applies), source, speaker and loudspeaker, speakers and loudspeakers,
 // postdspstate. Numbers that are not finite are refused with the handler's
-// own error; a refused message changes nothing.
+// own error, and a source position whose squared length overflows with
+// "source position is not finite"; a refused message changes nothing.
 
 #include "externals/orvelverb/OrvelVerbInternal.h"
 
@@ -50,13 +51,14 @@ void orvelverb_source (t_orvelverb* x, t_symbol* s, long ac, t_atom* av)
         const t_atom_long index = number - 1;
         if (index < 0 || index >= static_cast<t_atom_long> (x->numsources))
         {
-            object_error (ob (x), "invalid source index %d", static_cast<int> (number));
+            object_error (ob (x), "invalid source index %lld", static_cast<long long> (number));
             return;
         }
         float* stored = x->sourcespositions + 3 * index;
         olv::Point3 position (stored[0], stored[1], stored[2]);
         long parsedIndex = 0;
-        if (! orvelmax_parsesource (ob (x), static_cast<long> (x->numsources), ac, av, parsedIndex, position))
+        if (! orvelmax_parsesource (ob (x), static_cast<long> (x->numsources), ac, av, parsedIndex, position)
+            || ! acceptSourcePosition (x, position))
             return;
         stored[0] = position.x;
         stored[1] = position.y;

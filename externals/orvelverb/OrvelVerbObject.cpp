@@ -148,6 +148,9 @@ void* orvelverb_new (t_symbol* s, long ac, t_atom* av)
         x->built = 0;
         if (! orvelmax_readattributesfromdictionary (ob, ac, av, 3, "numsources", "numspeakers", "numinternals"))
             return abandon (x);
+        // A count its setter refused (a list, say) is still unset: its error is posted.
+        if (x->numsources == 0 || x->numspeakers == 0 || x->numinternals == 0)
+            return abandon (x);
         if (orvelverb_build (x) == nullptr)
         {
             object_error (ob, "couldnt create object");

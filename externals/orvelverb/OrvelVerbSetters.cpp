@@ -13,6 +13,8 @@
 #include "space/reverb/OrvelVerb.h"
 #include "space/reverb/Reverb.h"
 
+#include <algorithm>
+
 using namespace orvelverb_detail;
 
 namespace
@@ -115,10 +117,15 @@ void setShelfAttribute (t_orvelverb* x, Block which, float* block, const char* e
 }
 
 /** numsources, numspeakers, numinternals: stored before the engine is
-    built, frozen afterwards. */
+    built, frozen afterwards. A count is one number: a list is refused. */
 void setCount (t_orvelverb* x, const char* name, uint32_t& count, uint32_t* coordinateCount, long lowest, long highest,
-               const char* frozenText, const t_atom* av)
+               const char* frozenText, long ac, const t_atom* av)
 {
+    if (ac != 1 || ! isNumber (av[0]))
+    {
+        invalidMessage (x, name, ac, av);
+        return;
+    }
     const t_atom_long value = atom_getlong (av);
     if (x->built != 0)
     {
@@ -216,16 +223,23 @@ void attrset (t_orvelverb* x, t_symbol* name, long ac, t_atom* av)
 
     if (is (name, "numsources"))
         return setCount (x, text, x->numsources, &x->sourceCoordinateCount, 1, 64,
-                         "could not dynamically change number of sources", av);
+                         "could not dynamically change number of sources", ac, av);
     if (is (name, "numspeakers"))
         return setCount (x, text, x->numspeakers, &x->speakerCoordinateCount, 1, 64,
-                         "could not dynamically change number of speakers", av);
+                         "could not dynamically change number of speakers", ac, av);
     if (is (name, "numinternals"))
         return setCount (x, text, x->numinternals, nullptr, 2, 16,
-                         "could not dynamically change number of internal channels", av);
+                         "could not dynamically change number of internal channels", ac, av);
     if (is (name, "sourcespositions"))
     {
-        readPositions (x->sourcespositions, x->numsources, ac, av);
+        // Read into a copy, so that a refused point changes nothing.
+        float positions[kOrvelVerbMaxCoordinates];
+        std::copy (x->sourcespositions, x->sourcespositions + kOrvelVerbMaxCoordinates, positions);
+        readPositions (positions, x->numsources, ac, av);
+        for (uint32_t i = 0; i < x->numsources; ++i)
+            if (! acceptSourcePosition (x, olv::Point3 (positions[3 * i], positions[3 * i + 1], positions[3 * i + 2])))
+                return;
+        std::copy (positions, positions + kOrvelVerbMaxCoordinates, x->sourcespositions);
         orvelverb_updatesource (x, -1);
         notify (x);
         return;

@@ -98,7 +98,8 @@ void Pan::checkFinite (float value, const char* what)
 
 void Pan::setSourcePosition (unsigned source, const olv::Point3& position, bool immediate, bool force)
 {
-    if (! position.isFinite())
+    // Finite coordinates whose squared length overflows would give NaN gains.
+    if (! position.hasFiniteLength())
         OLV_THROW ("source position is not finite");
 
     const olv::Point3& stored = sourcePositions[source];

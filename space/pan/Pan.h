@@ -151,7 +151,8 @@ public:
     /** Stores the position and calls updateSource, unless it equals the stored
         one exactly and force is false. immediate asks for a jump instead of a
         glide. Throws olv::Exception "source position is not finite", changing
-        nothing. Takes the engine lock. */
+        nothing, for a position without a finite length (see
+        Point3::hasFiniteLength). Takes the engine lock. */
     void setSourcePosition (unsigned source, const olv::Point3& position, bool immediate, bool force);
     /** The same, not immediate. */
     void setSourcePosition (unsigned source, const olv::Point3& position, bool force)

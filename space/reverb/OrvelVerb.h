@@ -140,7 +140,8 @@ public:
     void setInfinite (bool);
     /** Source index (below numSources) at p (metres): direct panner, the
         early pair at +-width/2, the distance gains 1/d^2 and 1/d over 30 ms
-        with d held in 0.3..100 m. */
+        with d held in 0.3..100 m. A point without a finite length
+        (Point3::hasFiniteLength) or an index past the sources changes nothing. */
     void setSourcePosition (unsigned index, const olv::Point3&);
     /** numSpeakers points to the direct and early panners. Takes the engine
         lock (structural). */
@@ -194,6 +195,11 @@ public:
 
     // ===== OSC ==============================================================
 
+    /** The `/dsp` and generic addresses, the filter blocks, the single values
+        of the state (all but the counts), and the counts "/source/number",
+        "/speaker/number" and "/numinternals": taken when they equal the
+        object's, refused otherwise with "cannot change ADDRESS from N to M".
+        Every row of getState reads back. */
     bool processOscMessage (const olv::OSCMessage& message, int& origin) override;
     /** The 27-element state bundle. */
     olv::OSCBundle getState() const override;

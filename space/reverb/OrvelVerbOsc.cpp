@@ -35,6 +35,9 @@ bool beginsWith (const olv::OSCMessage& message, const char* prefix)
     return message.getNumAddressParts() >= parts && message.matchesPrefix (prefix);
 }
 
+/** The state rows of the counts fixed at creation: sources, loudspeakers, internal channels. */
+constexpr const char* structureAddresses[3] = { "/source/number", "/speaker/number", "/numinternals" };
+
 /** Addresses taken and ignored. */
 constexpr const char* ignoredPrefixes[] = { "/viewer",         "/direct/filter",  "/room/filter",
                                             "/early/filter",   "/cluster/filter", "/reverb/room/size" };
@@ -81,6 +84,8 @@ bool OrvelVerb::processOscMessage (const olv::OSCMessage& message, int& origin)
             { "/early/min", &OrvelVerb::setEarlyStart },
             { "/early/max", &OrvelVerb::setEarlyEnd },
             { "/early/distr", &OrvelVerb::setEarlyDistribution },
+            { "/early/width", &OrvelVerb::setEarlyWidth },
+            { "/early/shape", &OrvelVerb::setEarlyShape },
             { "/cluster/min", &OrvelVerb::setClusterStart },
             { "/cluster/max", &OrvelVerb::setClusterEnd },
             { "/cluster/distr", &OrvelVerb::setClusterDistribution },
@@ -104,6 +109,18 @@ bool OrvelVerb::processOscMessage (const olv::OSCMessage& message, int& origin)
                     return false;
                 setDecayValue (static_cast<DecayIndex> (d), v);
                 return true;
+            }
+
+        // The counts are fixed at creation: a state of the same shape passes,
+        // another is refused with one error (the rest of it still applies).
+        const unsigned counts[3] = { getNumSources(), getNumSpeakers(), numInternals };
+        for (unsigned c = 0; c < 3; ++c)
+            if (message.matches (structureAddresses[c]))
+            {
+                if (v == static_cast<float> (counts[c]))
+                    return true;
+                return refuseWithError (olv::String ("cannot change ") + structureAddresses[c] + " from "
+                                        + std::to_string (counts[c]) + " to " + message[0].toText());
             }
     }
     if (message.hasSingleArgument ('b'))

@@ -549,8 +549,9 @@ void OrvelVerb::setInfinite (bool on)
 
 void OrvelVerb::setSourcePosition (unsigned index, const olv::Point3& position)
 {
-    // An index past the sources would write outside the tables: ignored.
-    if (! position.isFinite() || index >= sourcePositions.size())
+    // An index past the sources would write outside the tables, and a point
+    // whose squared length overflows would give NaN gains: both ignored.
+    if (! position.hasFiniteLength() || index >= sourcePositions.size())
         return;
     sourcePositions[index] = position;
 

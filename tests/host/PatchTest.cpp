@@ -143,6 +143,26 @@ TEST_F (HostPatch, AtRunsBeforeTheFirstVectorAtOrAfterItsTime)
         EXPECT_EQ (x[k], k < 12 ? 0.0f : k < 16 ? 1.0f : 2.0f) << k;
 }
 
+TEST_F (HostPatch, AtMessagesRunByTimeThenByLine)
+{
+    // 1000 Hz, 4-sample vectors. Lines out of time order, ties at one time,
+    // and at lines after a dsp statement that fall among the waiting ones.
+    const Outcome r = run ("obj p print\n"
+                       "at 0.02 p late1\n"
+                       "at 0.008 p tie1\n"
+                       "at 0.004 p early\n"
+                       "at 0.008 p tie2\n"
+                       "at 0.02 p late2\n"
+                       "dsp 0.01\n"
+                       "at 0.02 p late3\n"
+                       "at 0.016 p middle\n"
+                       "dsp 0.02\n",
+                       "--sr 1000 --vs 4");
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (r.out, "print: early\nprint: tie1\nprint: tie2\nprint: middle\nprint: late1\nprint: late2\n"
+                      "print: late3\n");
+}
+
 TEST_F (HostPatch, ReadwavPlaysASoxFileThenSilence)
 {
     // sox makes the reference: 2 channels, 48 kHz, 0.01 s of two sines.
@@ -181,12 +201,25 @@ TEST_F (HostPatch, ConsoleGoesToStandardErrorWithPrefixes)
 
 TEST_F (HostPatch, UsageErrors)
 {
-    for (const char* options : { "--vs 0", "--vs 4097", "--sr -1", "--bogus" })
+    // The rate is 1 to 768000 Hz, the vector size an integer 1 to 4096; a
+    // value outside (1e9 Hz used to run without end) is a usage error.
+    struct Case { const char* options; int exitCode; };
+    const Case cases[] = {
+        { "--vs 0", 2 },           { "--vs 4097", 2 },          { "--vs 2.5", 2 },     { "--vs 1e9", 2 },
+        { "--sr -1", 2 },          { "--sr 0", 2 },             { "--sr 0.5", 2 },     { "--sr 768001", 2 },
+        { "--sr 1e9", 2 },         { "--sr 1e300", 2 },         { "--sr nan", 2 },     { "--bogus", 2 },
+        { "--sr 1 --vs 1", 0 },    { "--sr 768000 --vs 4096", 0 }, { "--sr 22050.5", 0 },
+    };
+    std::ofstream (dir + "/empty.patch") << "dsp 0.001\n";
+    for (const Case& c : cases)
     {
-        std::ofstream (dir + "/empty.patch") << "";
-        const std::string cmd = "'" MAXHOST_EXE "' " + std::string (options) + " '" + dir + "/empty.patch' 2>/dev/null";
+        const std::string cmd = "'" MAXHOST_EXE "' " + std::string (c.options) + " '" + dir + "/empty.patch' 2> '" + dir
+                                + "/err.txt'";
         const int status = std::system (cmd.c_str());
-        EXPECT_EQ (WEXITSTATUS (status), 2) << options;
+        EXPECT_EQ (WEXITSTATUS (status), c.exitCode) << c.options;
+        const std::string err = slurp (dir + "/err.txt");
+        EXPECT_EQ (err.find ("usage: maxhost [--sr RATE] [--vs N] [--path DIR]... PATCH") != std::string::npos,
+                   c.exitCode == 2) << c.options << ": " << err;
     }
     const int status = std::system ("'" MAXHOST_EXE "' /nonexistent/x.patch 2>/dev/null");
     EXPECT_EQ (WEXITSTATUS (status), 1);

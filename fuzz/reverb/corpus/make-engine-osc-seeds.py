@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Writes the seed packets of the engine_osc fuzz target (OSC 1.0 encoding,
 # one message or bundle per file) into engineOsc/: every address family of
-# the engine (filter blocks, single values, the ignored prefixes, the base's
-# /dsp addresses), wrong argument counts, a replayed state, extreme values.
+# the engine (filter blocks, single values, the counts, the ignored prefixes,
+# the base's /dsp addresses with the automute pair of a state), wrong
+# argument counts, a replayed state, extreme values.
 # Rerun: /usr/bin/python3 fuzz/reverb/corpus/make-engine-osc-seeds.py
 import os
 import sys
@@ -28,8 +29,10 @@ seeds = {
                             message("/cluster/min", 3.0), message("/cluster/max", 400.0),
                             message("/cluster/distr", 0.05), message("/reverb/min", 10.0),
                             message("/reverb/density", 5.0)),
-    "unhandled.osc": bundle(message("/early/width", 60.0), message("/early/shape", 0.2),
-                            message("/source/number", 4), message("/numinternals", 16)),
+    "counts_width_shape.osc": bundle(message("/early/width", 60.0), message("/early/shape", 0.2),
+                                     message("/source/number", 4), message("/numinternals", 16)),
+    "automute_pair.osc": bundle(message("/dsp/automute/active", False), message("/dsp/automute/attack", 5.0),
+                                message("/dsp/automute/attack", 0.0)),
     "viewer.osc": bundle(message("/viewer/zoom", 2.0), message("/reverb/room/size", 1.0, 2.0, 3.0)),
     "dsp.osc": bundle(message("/dsp/mute", 0), message("/dsp/bypass", False), message("/dsp/clear"),
                       message("/dsp/samplerate", 96000.0), message("/dsp/buffersize", 128)),

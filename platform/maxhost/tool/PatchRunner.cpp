@@ -20,6 +20,11 @@ std::string idText (const t_atom& a)
 {
     return atomToText (a);
 }
+
+bool isAtStatement (const std::vector<t_atom>& a)
+{
+    return a[0].a_type == A_SYM && std::string (a[0].a_w.w_sym->s_name) == "at";
+}
 } // namespace
 
 bool PatchRunner::fail (const std::string& why)
@@ -59,7 +64,9 @@ bool PatchRunner::run (const std::string& file)
                 return fail ("bad statement: bare , or ;");
         if (! statement (p.atoms))
             return false;
-        runUntilIdle();
+        // An at statement only joins the timed list: nothing new to run.
+        if (! isAtStatement (p.atoms))
+            runUntilIdle();
     }
     stopChain();
     return true;
@@ -126,9 +133,9 @@ bool PatchRunner::statement (const std::vector<t_atom>& a)
         const double frame = seconds * sys_getsr();
         if (! std::isfinite (seconds) || frame < static_cast<double> (getChainFrames()))
             return fail ("bad statement: time " + atomToText (a[1]) + " s is in the past");
+        // Sorted once, when the next dsp statement starts.
         pending.push_back ({ frame, line, x, std::vector<t_atom> (a.begin() + 3, a.end()) });
-        std::stable_sort (pending.begin(), pending.end(),
-                          [] (const Timed& p, const Timed& q) { return p.frame < q.frame; });
+        pendingSorted = false;
         return true;
     }
     if (word == "dialog")
@@ -160,14 +167,19 @@ bool PatchRunner::runDsp (double seconds)
     setPlannedFrames (vectors * vs);
     if (! startChain())
         return fail ("the signal chain cannot start (signal loop)");
+    // By time, and by line among messages due at the same time.
+    if (! pendingSorted)
+        std::stable_sort (pending.begin(), pending.end(),
+                          [] (const Timed& p, const Timed& q) { return p.frame < q.frame; });
+    pendingSorted = true;
     for (long long v = 0; v < vectors; ++v)
     {
         // Messages due at or before this vector's start run first, in line order.
         const double now = static_cast<double> (getChainFrames());
         while (! pending.empty() && pending.front().frame <= now)
         {
-            Timed t = pending.front();
-            pending.erase (pending.begin());
+            const Timed t = std::move (pending.front());
+            pending.pop_front();
             if (getInletCount (t.target) > 0)
                 sendAtoms (t.target, 0, static_cast<long> (t.atoms.size()), t.atoms.data());
         }

@@ -3,6 +3,7 @@
 
 #include "platform/maxhost/Host.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ private:
     std::string path;
     int line = 0;
     std::map<std::string, t_object*> ids;
-    std::vector<Timed> pending;
+    std::deque<Timed> pending; ///< the at messages not yet sent
+    bool pendingSorted = true;  ///< whether pending is in time order
 };
 } // namespace maxhost

@@ -3,6 +3,7 @@
 
 #include "PatchRunner.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -14,8 +15,13 @@
 
 namespace
 {
-int usage()
+constexpr double kLowestRate = 1.0, kHighestRate = 768000.0;
+constexpr double kLargestVector = 4096.0;
+
+int usage (const char* why = nullptr)
 {
+    if (why != nullptr)
+        std::cerr << "maxhost: " << why << std::endl;
     std::cerr << "usage: maxhost [--sr RATE] [--vs N] [--path DIR]... PATCH" << std::endl;
     return 2;
 }
@@ -55,16 +61,11 @@ int main (int argc, char** argv)
     }
     if (patch.empty())
         return usage();
-    if (! maxhost::setSampleRate (sr))
-    {
-        std::cerr << "maxhost: bad sample rate" << std::endl;
-        return 2;
-    }
-    if (vs != static_cast<double> (static_cast<long> (vs)) || ! maxhost::setVectorSize (static_cast<long> (vs)))
-    {
-        std::cerr << "maxhost: bad vector size (1 to 4096)" << std::endl;
-        return 2;
-    }
+    // The rate and the vector size bound the work of every dsp statement.
+    if (! (sr >= kLowestRate && sr <= kHighestRate) || ! maxhost::setSampleRate (sr))
+        return usage ("bad sample rate (1 to 768000 Hz)");
+    if (! (vs >= 1.0 && vs <= kLargestVector) || vs != std::floor (vs) || ! maxhost::setVectorSize (static_cast<long> (vs)))
+        return usage ("bad vector size (1 to 4096)");
     for (const std::string& p : paths)
         maxhost::addSearchPath (p);
     if (std::strlen (MAXHOST_DEFAULT_PATH) > 0)

@@ -59,33 +59,6 @@ double energy (const std::vector<double>& x, size_t count)
 class OrvelVerbMendedFaults : public OrvelVerbHostTest
 {
 protected:
-    /** Everything the object stores and the engine reports. */
-    struct Snapshot
-    {
-        std::vector<std::string> attributes;
-        std::vector<std::string> engineState;
-        std::vector<olv::Point3> sources, speakers;
-        bool operator== (const Snapshot& o) const
-        {
-            return attributes == o.attributes && engineState == o.engineState && sources == o.sources
-                   && speakers == o.speakers;
-        }
-    };
-
-    Snapshot snapshot (t_orvelverb* x)
-    {
-        Snapshot s;
-        for (const char* name : { "mute", "bypass", "automute", "numsources", "sourcespositions", "speakerspositions",
-                                  "gain", "modaldensity", "tr0", "air", "airfreq", "infinite", "delays", "direct", "room",
-                                  "early", "cluster", "early_start", "early_width", "early_shape", "cluster_end",
-                                  "reverb_start" })
-            s.attributes.push_back (std::string (name) + " " + value (x, name));
-        s.engineState = state (x);
-        s.sources.assign (engine (x).getSourcePositions().begin(), engine (x).getSourcePositions().end());
-        s.speakers.assign (engine (x).getSpeakersPositions().begin(), engine (x).getSpeakersPositions().end());
-        return s;
-    }
-
     /** Energy of the first samples of every output for an impulse on source 1. */
     double directEnergy (t_orvelverb* x, unsigned speakers, size_t samples)
     {

@@ -157,6 +157,33 @@ protected:
         return n;
     }
 
+    /** Everything the object stores and the engine reports. */
+    struct Snapshot
+    {
+        std::vector<std::string> attributes;
+        std::vector<std::string> engineState;
+        std::vector<olv::Point3> sources, speakers;
+        bool operator== (const Snapshot& o) const
+        {
+            return attributes == o.attributes && engineState == o.engineState && sources == o.sources
+                   && speakers == o.speakers;
+        }
+    };
+
+    static Snapshot snapshot (t_orvelverb* x)
+    {
+        Snapshot s;
+        for (const char* name : { "mute", "bypass", "automute", "numsources", "sourcespositions", "speakerspositions",
+                                  "gain", "modaldensity", "tr0", "air", "airfreq", "infinite", "delays", "direct", "room",
+                                  "early", "cluster", "early_start", "early_width", "early_shape", "cluster_end",
+                                  "reverb_start" })
+            s.attributes.push_back (std::string (name) + " " + value (x, name));
+        s.engineState = state (x);
+        s.sources.assign (engine (x).getSourcePositions().begin(), engine (x).getSourcePositions().end());
+        s.speakers.assign (engine (x).getSpeakersPositions().begin(), engine (x).getSpeakersPositions().end());
+        return s;
+    }
+
     size_t baselineObjects = 0;
     size_t baselineDictionaries = 0;
 };

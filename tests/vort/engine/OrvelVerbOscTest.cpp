@@ -1,6 +1,7 @@
 // The engine's OSC address space: which messages are handled and what they
 // change in the record, the 27-element state, its replay and a binary round
-// trip through the packet writer and reader.
+// trip through the packet writer and reader. The preset files are in
+// OrvelVerbPresetTest.cpp.
 
 #include "EngineFixture.h"
 #include "RecordCompare.h"
@@ -67,11 +68,17 @@ const OscCase oscCases[] = {
     { "/viewer/zoom 2 3", true, nullptr },
     { "/viewer", true, nullptr },
     { "/reverb/room/size 12", true, nullptr },
-    { "/early/width 10", false, nullptr },
-    { "/early/shape 0.2", false, nullptr },
-    { "/source/number 2", false, nullptr },
-    { "/speaker/number 2", false, nullptr },
-    { "/numinternals 8", false, nullptr },
+    { "/early/width 10", true, [] (Record& r) { r.early.width = 10.0f; } },
+    { "/early/shape 0.2", true, [] (Record& r) { r.early.shape = 0.2f; } },
+    { "/early/width NaN", false, nullptr },
+    // The counts of a 2 x 2 engine with 8 lines pass; others are refused.
+    { "/source/number 2", true, nullptr },
+    { "/speaker/number 2", true, nullptr },
+    { "/numinternals 8", true, nullptr },
+    { "/source/number 3", false, nullptr },
+    { "/speaker/number 1", false, nullptr },
+    { "/numinternals 16", false, nullptr },
+    { "/numinternals 8.5", false, nullptr },
     { "/reverb 1", false, nullptr },
     { "/reverb/room 1", false, nullptr },
     { "/direct 0 0 0 0 250 4000", false, nullptr },
@@ -217,20 +224,15 @@ void changeEverything (OrvelVerb& engine)
     engine.setAirCutoff (6000.0f);
 }
 
-TEST (OrvelVerbState, ReplayRestoresAllButWidthAndShapeAndLeavesFiveUnhandled)
+TEST (OrvelVerbState, ReplayRestoresEveryValueAndHandlesEveryRow)
 {
     auto source = makeEngine (2, 2, 8);
     changeEverything (*source);
     source->completeTransitions();
 
     auto target = makeEngine (2, 2, 8);
-    const std::multiset<std::string> unhandled = replay (*target, source->getState());
-    EXPECT_EQ (unhandled, (std::multiset<std::string> { "/source/number", "/speaker/number", "/numinternals",
-                                                        "/early/width", "/early/shape" }));
-    Record expected = source->getParameters();
-    expected.early.width = OrvelVerb::EarlyParameters().width;
-    expected.early.shape = OrvelVerb::EarlyParameters().shape;
-    EXPECT_TRUE (sameRecord (target->getParameters(), expected));
+    EXPECT_TRUE (replay (*target, source->getState()).empty());
+    EXPECT_TRUE (sameRecord (target->getParameters(), source->getParameters()));
     target->completeTransitions();
     EXPECT_NEAR (target->getReverb().getAirFrequency(), 6000.0f, 1e-2);
     EXPECT_EQ (target->getReverb().getDelays(), source->getReverb().getDelays());
@@ -254,11 +256,8 @@ TEST (OrvelVerbState, SurvivesABinaryRoundTrip)
         EXPECT_EQ (b[i].getMessage().toText(), a[i].getMessage().toText());
 
     auto target = makeEngine (2, 2, 8);
-    EXPECT_EQ (replay (*target, packet).size(), 5u);
-    Record expected = source->getParameters();
-    expected.early.width = OrvelVerb::EarlyParameters().width;
-    expected.early.shape = OrvelVerb::EarlyParameters().shape;
-    EXPECT_TRUE (sameRecord (target->getParameters(), expected));
+    EXPECT_TRUE (replay (*target, packet).empty());
+    EXPECT_TRUE (sameRecord (target->getParameters(), source->getParameters()));
 }
 
 } // namespace

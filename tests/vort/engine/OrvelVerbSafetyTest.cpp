@@ -131,6 +131,11 @@ std::vector<RefusalCase> refusalCases()
         { "decay gain", [] (OrvelVerb& e) { e.setReverbParameters (D(), nan); }, {} },
         { "air cutoff", [] (OrvelVerb& e) { e.setAirCutoff (nan); }, messageWith ("/reverb/air/cutoff", { nan }) },
         { "source position", [] (OrvelVerb& e) { e.setSourcePosition (0, olv::Point3 (0.0f, nan, 0.0f)); }, {} },
+        // Finite coordinates whose squared length overflows single precision.
+        { "huge source position",
+          [] (OrvelVerb& e) { e.setSourcePosition (1, olv::Point3 (3.4e38f, -3.4e38f, 3.4e38f)); }, {} },
+        { "source position past sqrt(FLT_MAX)",
+          [] (OrvelVerb& e) { e.setSourcePosition (0, olv::Point3 (0.0f, 1.9e19f, 0.0f)); }, {} },
         { "loudspeaker positions",
           [] (OrvelVerb& e)
           {

@@ -139,7 +139,10 @@ TEST (PanBase, NonFiniteSettingsThrowAndChangeNothing)
 {
     SpyPanner pan (2, 2);
     struct Case { const char* name; olv::Point3 position; };
-    const Case cases[] = { { "nanX", { kNaN, 0, 0 } }, { "infY", { 0, kInf, 0 } }, { "negInfZ", { 0, 0, -kInf } } };
+    // Finite coordinates whose squared length overflows single precision too.
+    const Case cases[] = { { "nanX", { kNaN, 0, 0 } },          { "infY", { 0, kInf, 0 } },
+                           { "negInfZ", { 0, 0, -kInf } },       { "hugeXyz", { 3.4e38f, 3.4e38f, 3.4e38f } },
+                           { "hugeNegativeX", { -2e19f, 0, 0 } }, { "sumOverflows", { 1.1e19f, 1.1e19f, 1.1e19f } } };
     for (const auto& c : cases)
     {
         try
