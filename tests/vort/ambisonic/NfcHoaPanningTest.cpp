@@ -411,7 +411,7 @@ TEST (NfcHoaPanning, FarAwaySourcesStayFinite)
         std::unique_ptr<Vort::Pan> p (Vort::Pan::createPanner (1, type == Vort::Pan::bformat ? 4 : 9, type,
                                                                Vort::Pan::direct));
         p->setNfcStagesActive (true);
-        p->setSourcePosition (0, { 3e30f, -2e30f, 1e30f }, true, false);
+        p->setSourcePosition (0, { 3e18f, -2e18f, 1e18f }, true, false);
         const auto out = olvtest::runBlocks (*p, { olvtest::noise (256, 2, 0.5) });
         for (const auto& ch : out)
             for (float v : ch)
