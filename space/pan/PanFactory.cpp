@@ -3,10 +3,17 @@
 #include "space/pan/Pan.h"
 
 #include "space/pan/AngularPanning.h"
+#include "space/pan/DbapPanning2D.h"
+#include "space/pan/DbapPanning3D.h"
 #include "space/pan/DiffusePanning.h"
+#include "space/pan/KnnPanning.h"
 #include "space/pan/NullPanning.h"
+#include "space/pan/SPCAmplitudePanning.h"
+#include "space/pan/VDbapPanning.h"
+#include "space/pan/VbapPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 #include "space/pan/Vbip2DPanning.h"
+#include "space/pan/VbipPanning.h"
 
 #include <cmath>
 #include <map>
@@ -102,6 +109,38 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
         case Pan::vbip2d:
             if (numOutputs >= 2)
                 return new Vbip2DPanning (numInputs, numOutputs);
+            break;
+        case Pan::vbap:
+            if (numOutputs >= 3)
+                return new VbapPanning (numInputs, numOutputs);
+            break;
+        case Pan::vbip:
+            if (numOutputs >= 3)
+                return new VbipPanning (numInputs, numOutputs);
+            break;
+        case Pan::dbap:
+            if (numOutputs >= 1)
+                return new DbapPanning2D (numInputs, numOutputs);
+            break;
+        case Pan::dbap3d:
+            if (numOutputs >= 1)
+            {
+                std::unique_ptr<DbapPanning3D> panner (new DbapPanning3D (numInputs, numOutputs));
+                panner->applyDefaultLayout();
+                return panner.release();
+            }
+            break;
+        case Pan::vdbap:
+            if (numOutputs >= 3)
+                return new VDbapPanning (numInputs, numOutputs);
+            break;
+        case Pan::spcap:
+            if (numOutputs >= 1)
+                return new SPCAmplitudePanning (numInputs, numOutputs);
+            break;
+        case Pan::knn:
+            if (numOutputs >= 1)
+                return new KnnPanning (numInputs, numOutputs);
             break;
         default:
             break;
