@@ -164,8 +164,7 @@ TEST (DbapPanning, SourceOnALoudspeakerStaysFinite)
     const auto g = gainsAt (pan, irregular()[3]);
     EXPECT_NEAR (g[3], 1.0f, 1e-4f);
     for (unsigned k = 0; k < 8; ++k)
-        if (k != 3)
-            EXPECT_LT (g[k], 1e-4f);
+        EXPECT_LT (k == 3 ? 0.0f : g[k], 1e-4f) << k;
 }
 
 TEST (DbapPanning, OutsideTheHullIsAttenuated)

@@ -201,8 +201,11 @@ void expectOneOnEachLoudspeaker (RecursivePanning& pan, const olv::Point3Array& 
     }
 }
 
+/** The layout turned clockwise; unturned, the layout itself. */
 olv::Point3Array turned (const olv::Point3Array& layout, double degrees)
 {
+    if (degrees == 0.0)
+        return layout;
     olv::Point3Array out (layout.size());
     for (size_t k = 0; k < layout.size(); ++k)
         out[k] = aed (layout[k].getAzimuth() + degrees, 0);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -204,7 +204,15 @@ TEST (Vbap3DPanning, RingOfEightIsRejected)
     for (unsigned k = 0; k < 8; ++k)
         ring[k] = aed (45.0 * k, 0, 2);
     VbipPanning pan (2, 8);
-    EXPECT_THROW (pan.setSpeakersPositions (ring), olv::Exception);
+    try
+    {
+        pan.setSpeakersPositions (ring);
+        FAIL() << "a planar layout was accepted";
+    }
+    catch (const olv::Exception& e)
+    {
+        EXPECT_EQ (std::string (e.getMessage()), "cannot build a 3-D vbap : the loudspeaker setup is planar.");
+    }
     EXPECT_FALSE (pan.isSetupValid());
     olv::Point3Array solid (8);
     for (unsigned k = 0; k < 8; ++k)
@@ -222,15 +230,14 @@ TEST (Vbap3DPanning, InfoLinesListTheTriplets)
     ASSERT_EQ (lines.size(), 2u + 12u); // two triangles per face
     EXPECT_EQ (std::string (lines[0]), "panning type : null");
     EXPECT_EQ (std::string (lines[1]), "panning subtype : direct");
-    const std::regex form ("Triplet #([0-9]+) : ([1-8]) ([1-8]) ([1-8]) ");
     for (size_t i = 2; i < lines.size(); ++i)
     {
-        std::smatch m;
         const std::string line (lines[i]);
-        ASSERT_TRUE (std::regex_match (line, m, form)) << line;
-        EXPECT_EQ (std::stoul (m[1]), i - 1);
-        EXPECT_LT (std::stoul (m[2]), std::stoul (m[3]));
-        EXPECT_LT (std::stoul (m[3]), std::stoul (m[4]));
+        unsigned k = 0, a = 0, b = 0, c = 0;
+        ASSERT_EQ (std::sscanf (line.c_str(), "Triplet #%u : %u %u %u", &k, &a, &b, &c), 4) << line;
+        EXPECT_EQ (line, "Triplet #" + std::to_string (i - 1) + " : " + std::to_string (a) + " " + std::to_string (b)
+                             + " " + std::to_string (c) + " ");
+        EXPECT_TRUE (1 <= a && a < b && b < c && c <= 8) << line;
     }
 }
 } // namespace
