@@ -2,6 +2,8 @@
 
 #include "PanLawSupport.h"
 
+#include "../../olv/support/AllocationCounter.h"
+
 #include "dsp/common/Exception.h"
 #include "space/pan/VbapPanning.h"
 #include "space/pan/VbipPanning.h"
@@ -219,6 +221,22 @@ TEST (Vbap3DPanning, RingOfEightIsRejected)
         solid[k] = aed (90.0 * (k % 4) + 45.0 * (k / 4), k < 4 ? 40 : -40);
     pan.setSpeakersPositions (solid);
     EXPECT_NEAR (sumOfSquares (gainsAt (pan, aed (10, 5))), 1.0, kTol);
+}
+
+TEST (Vbap3DPanning, ALaterLayoutOfTheSameCountAllocatesNothing)
+{
+    VbapPanning pan (3, 16);
+    const olv::Point3Array sphere = olv::Point3Array::makeEqualAreaSphere (16);
+    pan.setSpeakersPositions (sphere);
+    olv::Point3Array turned (16);
+    for (unsigned k = 0; k < 16; ++k)
+        turned[k] = sphere[k].rotatedZ (0.3f) * 2.0f;
+    olvtest::AllocationCounter counter;
+    pan.setSpeakersPositions (turned);
+    for (int step = 0; step < 20; ++step)
+        pan.setSourcePosition (step % 3, aed (step * 17.0, step - 10.0), false);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_NEAR (sumOfSquares (gainsAt (pan, aed (33, 12))), 1.0, kTol);
 }
 
 TEST (Vbap3DPanning, InfoLinesListTheTriplets)
