@@ -284,6 +284,13 @@ int KdTree::findNearest (float x, float y, float z) const noexcept
 
 void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& indices, Vector<float>& distances) const
 {
+    Vector<std::pair<float, unsigned>> work;
+    findKNearest (query, k, indices, distances, work);
+}
+
+void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& indices, Vector<float>& distances,
+                           Vector<std::pair<float, unsigned>>& work) const
+{
     const unsigned n = getNumPoints();
     if (k == 0 || ! built || n == 0)
     {
@@ -364,7 +371,8 @@ void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& in
         }
 
         // Slots never filled (a query beyond float range) are dropped.
-        Vector<std::pair<float, unsigned>> found;
+        Vector<std::pair<float, unsigned>>& found = work;
+        found.clear();
         found.reserve (k);
         for (unsigned i = 0; i < k; ++i)
             if (heap[i] < BIG)
@@ -381,7 +389,8 @@ void KdTree::findKNearest (const Point3& query, unsigned k, Vector<unsigned>& in
     }
 
     // k at least the number of points: all of them, sorted.
-    Vector<std::pair<float, unsigned>> all (n);
+    Vector<std::pair<float, unsigned>>& all = work;
+    all.resize (n);
     for (unsigned i = 0; i < n; ++i)
         all[i] = { std::sqrt (squaredDistance (i, q)), i };
     std::sort (all.begin(), all.end());

@@ -5,6 +5,8 @@
 #include "dsp/containers/Vector.h"
 #include "dsp/geometry/Point3.h"
 
+#include <utility>
+
 namespace olv
 {
 namespace KdTreeHelper
@@ -77,6 +79,11 @@ public:
         Euclidean distances; all points when k is at least their number;
         empty outputs for k = 0 or an empty tree. */
     void findKNearest (const Point3& query, unsigned k, Vector<unsigned>& indices, Vector<float>& distances) const;
+    /** The same with the caller's work list: allocates nothing once indices,
+        distances and work each hold capacity for min (k, getNumPoints())
+        entries. */
+    void findKNearest (const Point3& query, unsigned k, Vector<unsigned>& indices, Vector<float>& distances,
+                       Vector<std::pair<float, unsigned>>& work) const;
     void findKNearest (float x, float y, float z, unsigned k, Vector<unsigned>& indices, Vector<float>& distances) const
     {
         findKNearest (Point3 (x, y, z), k, indices, distances);

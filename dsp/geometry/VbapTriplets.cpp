@@ -141,8 +141,12 @@ void VbapTriplets::triangulate()
         return;
 
     // Unit directions; a loudspeaker at the origin keeps (0, 0, 0).
-    Vector<Point3> dir (n);
-    Vector<unsigned char> usable (n);
+    // The work lists are members: a later setup of the same size reuses
+    // their storage.
+    Vector<Point3>& dir = workDirections;
+    Vector<unsigned char>& usable = workUsable;
+    dir.resize (n);
+    usable.resize (n);
     for (size_t i = 0; i < n; ++i)
     {
         const Point3& p = loudSpeakers[i].position;
@@ -167,10 +171,13 @@ void VbapTriplets::triangulate()
     }
 
     // 2. Candidate triplets and their connections.
-    Vector<int> connection (n * n, -1);
+    Vector<int>& connection = workConnections;
+    connection.resize (n * n);
+    std::fill (connection.begin(), connection.end(), -1);
     auto connected = [&] (size_t a, size_t b) -> int& { return connection[a * n + b]; };
     auto setConnection = [&] (size_t a, size_t b, int v) { connected (a, b) = v; connected (b, a) = v; };
-    Vector<Triplet> candidates;
+    Vector<Triplet>& candidates = workCandidates;
+    candidates.clear();
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
             for (size_t k = j + 1; k < n; ++k)
@@ -189,14 +196,19 @@ void VbapTriplets::triangulate()
     // 3. Connected pairs from the shortest to the longest. Each pair, taken
     //    in lexicographic order, goes in front of the pairs of equal length
     //    already listed, so ties end up in reverse lexicographic order.
-    struct Pair { float distance; std::uint32_t first, second; };
-    Vector<Pair> pairs;
+    Vector<Pair>& pairs = workPairs;
+    pairs.clear();
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
             if (connected (i, j) == 1)
                 pairs.push_back ({ angleBetween (dir[i], dir[j]), static_cast<std::uint32_t> (i), static_cast<std::uint32_t> (j) });
-    std::reverse (pairs.begin(), pairs.end());
-    std::stable_sort (pairs.begin(), pairs.end(), [] (const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    // Every pair is distinct, so this order is total and an in-place sort
+    // (which needs no buffer) gives it exactly.
+    std::sort (pairs.begin(), pairs.end(), [] (const Pair& a, const Pair& b) {
+        if (a.distance != b.distance)
+            return a.distance < b.distance;
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
 
     // 4. Shorter connections win over longer ones that cross them. Pairs that
     //    were never connected play no further part, so only connected ones

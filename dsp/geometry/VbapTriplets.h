@@ -21,8 +21,9 @@ namespace olv
     normalised. A setup of fewer than three loudspeakers, or one in a single
     plane through the origin, has no triplets. At most 65536 loudspeakers.
 
-    Thread: a plain object; setLoudSpeakers and update allocate, computeGains
-    does not. */
+    Thread: a plain object; setLoudSpeakers and update allocate (update
+    reuses its work lists, so a later setup needing no more room allocates
+    nothing), computeGains does not. */
 class VbapTriplets
 {
 public:
@@ -82,5 +83,14 @@ private:
     Vector<Triplet> triplets;
     Vector<LoudSpeaker> loudSpeakers;
     bool planar = false;
+
+    // Work lists of the triangulation, kept so that a later setup of the same
+    // size allocates nothing.
+    struct Pair { float distance; std::uint32_t first, second; };
+    Vector<Point3> workDirections;
+    Vector<unsigned char> workUsable;
+    Vector<int> workConnections;
+    Vector<Triplet> workCandidates;
+    Vector<Pair> workPairs;
 };
 } // namespace olv

@@ -1,15 +1,20 @@
 // Fuzz target: OSC 1.0 packets read by the packet reader and delivered to the
 // receivers of a 2 x 4 2-D VBAP panner, a 2 x 4 angular panner, an 8 x 4
-// diffuse panner, a 2 x 9 AEP 3-D panner and a 2 x 9 NFC-HOA 3-D panner.
-// Refused messages end in an olv::Exception (counts, layouts, faulty
-// packets); anything else (a crash, a sanitizer report, another
+// diffuse panner, a 2 x 9 AEP 3-D panner, a 2 x 9 NFC-HOA 3-D panner, a
+// 2 x 4 2-D DBAP panner, a 2 x 6 KNN panner, a 2 x 8 recursive panner and a
+// 2 x 2 AB panner. Refused messages end in an olv::Exception (counts,
+// layouts, faulty packets); anything else (a crash, a sanitizer report, another
 // exception, a stored position that is not finite) is a finding.
 #include "dsp/common/Exception.h"
 #include "dsp/osc/OscInputStream.h"
 #include "space/pan/AmbisonicEquivalentPanning.h"
 #include "space/pan/AngularPanning.h"
+#include "space/pan/DbapPanning2D.h"
 #include "space/pan/DiffusePanning.h"
 #include "space/pan/NfcHoaPanning.h"
+#include "space/pan/KnnPanning.h"
+#include "space/pan/RecursivePanning.h"
+#include "space/pan/StereoABPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 
 #include <cstdint>
@@ -35,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Vort::DiffusePanning diffuse (8, 4);
     static Vort::AmbisonicEquivalentPanningAnalytic3D aep (2, 9);
     static Vort::NFCHOAPanning3D nfchoa (2, 9);
-    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse, &aep, &nfchoa };
+    static Vort::DbapPanning2D dbap (2, 4);
+    static Vort::KnnPanning knn (2, 6);
+    static Vort::RecursivePanning recursive (2, 8);
+    static Vort::StereoABPanning ab (2, 2);
+    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse, &aep, &nfchoa, &dbap, &knn, &recursive, &ab };
 
     olv::OSCBundle bundle;
     try

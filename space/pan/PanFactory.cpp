@@ -5,13 +5,27 @@
 #include "space/pan/AmbisonicEquivalentPanning.h"
 #include "space/pan/AmbisonicPanning.h"
 #include "space/pan/AngularPanning.h"
+#include "space/pan/DbapPanning2D.h"
+#include "space/pan/DbapPanning3D.h"
 #include "space/pan/DiffusePanning.h"
 #include "space/pan/HoaDiffusePanning.h"
 #include "space/pan/HoaPanning.h"
 #include "space/pan/NfcHoaPanning.h"
+#include "space/pan/KnnPanning.h"
 #include "space/pan/NullPanning.h"
+#include "space/pan/RecursivePanning.h"
+#include "space/pan/SPCAmplitudePanning.h"
+#include "space/pan/StereoABPanning.h"
+#include "space/pan/StereoMSPanning.h"
+#include "space/pan/StereoPanLaw.h"
+#include "space/pan/StereoXYPanning.h"
+#include "space/pan/SubwoofersPanning.h"
+#include "space/pan/SurroundPanning.h"
+#include "space/pan/VDbapPanning.h"
+#include "space/pan/VbapPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 #include "space/pan/Vbip2DPanning.h"
+#include "space/pan/VbipPanning.h"
 
 #include <cmath>
 #include <map>
@@ -100,6 +114,34 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
     {
         case Pan::angular:
             return new AngularPanning (numInputs, numOutputs);
+        case Pan::xy:
+            if (numOutputs == 2)
+                return new StereoXYPanning (numInputs, numOutputs);
+            break;
+        case Pan::ms:
+            if (numOutputs == 2)
+                return new StereoMSPanning (numInputs, numOutputs);
+            break;
+        case Pan::ab:
+            if (numOutputs == 2)
+                return new StereoABPanning (numInputs, numOutputs);
+            break;
+        case Pan::stereopan:
+            if (numOutputs == 2)
+            {
+                std::unique_ptr<StereoPanLaw> panner (new StereoPanLaw (numInputs, numOutputs));
+                panner->setLawType (StereoPanLaw::sinCos3dB);
+                return panner.release();
+            }
+            break;
+        case Pan::surround:
+            if (numOutputs == 3 || numOutputs == 4)
+                return new SurroundPanning (numInputs, numOutputs);
+            break;
+        case Pan::panr:
+            if ((numOutputs >= 4 && numOutputs <= 8) || numOutputs == 12)
+                return new RecursivePanning (numInputs, numOutputs);
+            break;
         case Pan::vbap2d:
             if (numOutputs >= 2)
                 return new Vbap2DPanning (numInputs, numOutputs);
@@ -135,6 +177,42 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
         case Pan::aep3d:
             if (numOutputs >= 5)
                 return new AmbisonicEquivalentPanningAnalytic3D (numInputs, numOutputs);
+            break;
+        case Pan::vbap:
+            if (numOutputs >= 3)
+                return new VbapPanning (numInputs, numOutputs);
+            break;
+        case Pan::vbip:
+            if (numOutputs >= 3)
+                return new VbipPanning (numInputs, numOutputs);
+            break;
+        case Pan::dbap:
+            if (numOutputs >= 1)
+                return new DbapPanning2D (numInputs, numOutputs);
+            break;
+        case Pan::dbap3d:
+            if (numOutputs >= 1)
+            {
+                std::unique_ptr<DbapPanning3D> panner (new DbapPanning3D (numInputs, numOutputs));
+                panner->applyDefaultLayout();
+                return panner.release();
+            }
+            break;
+        case Pan::vdbap:
+            if (numOutputs >= 3)
+                return new VDbapPanning (numInputs, numOutputs);
+            break;
+        case Pan::spcap:
+            if (numOutputs >= 1)
+                return new SPCAmplitudePanning (numInputs, numOutputs);
+            break;
+        case Pan::knn:
+            if (numOutputs >= 1)
+                return new KnnPanning (numInputs, numOutputs);
+            break;
+        case Pan::subwoofers:
+            if (numOutputs >= 1)
+                return new SubwoofersPanning (numInputs, numOutputs);
             break;
         default:
             break;

@@ -1,6 +1,21 @@
 // Tests of the panner factory and the name dictionaries (space/pan/PanFactory.cpp).
 
+#include "space/geometry/Layouts.h"
 #include "space/pan/AngularPanning.h"
+#include "space/pan/DbapPanning2D.h"
+#include "space/pan/DbapPanning3D.h"
+#include "space/pan/KnnPanning.h"
+#include "space/pan/RecursivePanning.h"
+#include "space/pan/SPCAmplitudePanning.h"
+#include "space/pan/StereoABPanning.h"
+#include "space/pan/StereoMSPanning.h"
+#include "space/pan/StereoPanLaw.h"
+#include "space/pan/StereoXYPanning.h"
+#include "space/pan/SubwoofersPanning.h"
+#include "space/pan/SurroundPanning.h"
+#include "space/pan/VDbapPanning.h"
+#include "space/pan/VbapPanning.h"
+#include "space/pan/VbipPanning.h"
 #include "space/pan/DiffusePanning.h"
 #include "space/pan/NullPanning.h"
 #include "space/pan/Pan.h"
@@ -103,6 +118,20 @@ const char* kindName (const Pan* p)
     if (dynamic_cast<const AngularPanning*> (p)) return "AngularPanning";
     if (dynamic_cast<const Vbap2DPanning*> (p)) return "Vbap2DPanning";
     if (dynamic_cast<const Vbip2DPanning*> (p)) return "Vbip2DPanning";
+    if (dynamic_cast<const VbapPanning*> (p)) return "VbapPanning";
+    if (dynamic_cast<const VbipPanning*> (p)) return "VbipPanning";
+    if (dynamic_cast<const DbapPanning2D*> (p)) return "DbapPanning2D";
+    if (dynamic_cast<const DbapPanning3D*> (p)) return "DbapPanning3D";
+    if (dynamic_cast<const VDbapPanning*> (p)) return "VDbapPanning";
+    if (dynamic_cast<const SPCAmplitudePanning*> (p)) return "SPCAmplitudePanning";
+    if (dynamic_cast<const KnnPanning*> (p)) return "KnnPanning";
+    if (dynamic_cast<const StereoXYPanning*> (p)) return "StereoXYPanning";
+    if (dynamic_cast<const StereoMSPanning*> (p)) return "StereoMSPanning";
+    if (dynamic_cast<const StereoABPanning*> (p)) return "StereoABPanning";
+    if (dynamic_cast<const StereoPanLaw*> (p)) return "StereoPanLaw";
+    if (dynamic_cast<const SurroundPanning*> (p)) return "SurroundPanning";
+    if (dynamic_cast<const RecursivePanning*> (p)) return "RecursivePanning";
+    if (dynamic_cast<const SubwoofersPanning*> (p)) return "SubwoofersPanning";
     return "other";
 }
 
@@ -143,6 +172,45 @@ const Case cases[] = {
     { "vbap2d_nearfield", 3, 6, Pan::vbap2d, Pan::nearfield, "Vbap2DPanning", "vbap2d", "nearfield" },
     { "vbip2d_1x1", 1, 1, Pan::vbip2d, Pan::direct, "NullPanning", "null", "direct" },
     { "vbip2d_1x2", 1, 2, Pan::vbip2d, Pan::early, "Vbip2DPanning", "vbip2d", "early" },
+    { "vbap_1x2", 1, 2, Pan::vbap, Pan::direct, "NullPanning", "null", "direct" },
+    { "vbap_1x3", 1, 3, Pan::vbap, Pan::direct, "VbapPanning", "vbap", "direct" },
+    { "vbap_early", 1, 8, Pan::vbap, Pan::early, "VbapPanning", "vbap", "early" },
+    { "vbip_2x2", 2, 2, Pan::vbip, Pan::direct, "NullPanning", "null", "direct" },
+    { "vbip_2x3", 2, 3, Pan::vbip, Pan::direct, "VbipPanning", "vbip", "direct" },
+    { "dbap_1x0", 1, 0, Pan::dbap, Pan::direct, "NullPanning", "null", "direct" },
+    { "dbap_1x1", 1, 1, Pan::dbap, Pan::direct, "DbapPanning2D", "dbap", "direct" },
+    { "dbap3d_1x0", 1, 0, Pan::dbap3d, Pan::direct, "NullPanning", "null", "direct" },
+    { "dbap3d_1x1", 1, 1, Pan::dbap3d, Pan::direct, "DbapPanning3D", "dbap3d", "direct" },
+    { "dbap3d_4", 1, 4, Pan::dbap3d, Pan::direct, "DbapPanning3D", "dbap3d", "direct" },
+    { "vdbap_1x2", 1, 2, Pan::vdbap, Pan::direct, "NullPanning", "null", "direct" },
+    { "vdbap_1x3", 1, 3, Pan::vdbap, Pan::early, "VDbapPanning", "vdbap", "early" },
+    { "spcap_1x0", 1, 0, Pan::spcap, Pan::direct, "NullPanning", "null", "direct" },
+    { "spcap_1x1", 1, 1, Pan::spcap, Pan::direct, "SPCAmplitudePanning", "spcap", "direct" },
+    { "knn_1x0", 1, 0, Pan::knn, Pan::direct, "NullPanning", "null", "direct" },
+    { "knn_3x1", 3, 1, Pan::knn, Pan::direct, "KnnPanning", "knn", "direct" },
+    { "xy_1x1", 1, 1, Pan::xy, Pan::direct, "NullPanning", "null", "direct" },
+    { "xy_1x2", 1, 2, Pan::xy, Pan::direct, "StereoXYPanning", "xy", "direct" },
+    { "xy_1x3", 1, 3, Pan::xy, Pan::direct, "NullPanning", "null", "direct" },
+    { "ms_1x2", 1, 2, Pan::ms, Pan::early, "StereoMSPanning", "ms", "early" },
+    { "ms_1x3", 1, 3, Pan::ms, Pan::direct, "NullPanning", "null", "direct" },
+    { "ab_2x1", 2, 1, Pan::ab, Pan::direct, "NullPanning", "null", "direct" },
+    { "ab_2x2", 2, 2, Pan::ab, Pan::direct, "StereoABPanning", "ab", "direct" },
+    { "stereopan_2", 1, 2, Pan::stereopan, Pan::direct, "StereoPanLaw", "stereopan", "direct" },
+    { "stereopan_3", 1, 3, Pan::stereopan, Pan::direct, "NullPanning", "null", "direct" },
+    { "surround_1x2", 1, 2, Pan::surround, Pan::direct, "NullPanning", "null", "direct" },
+    { "surround_1x3", 1, 3, Pan::surround, Pan::direct, "SurroundPanning", "surround", "direct" },
+    { "surround_1x4", 1, 4, Pan::surround, Pan::direct, "SurroundPanning", "surround", "direct" },
+    { "surround_1x5", 1, 5, Pan::surround, Pan::direct, "NullPanning", "null", "direct" },
+    { "panr_1x3", 1, 3, Pan::panr, Pan::direct, "NullPanning", "null", "direct" },
+    { "panr_1x4", 1, 4, Pan::panr, Pan::direct, "RecursivePanning", "panr", "direct" },
+    { "panr_1x8", 1, 8, Pan::panr, Pan::direct, "RecursivePanning", "panr", "direct" },
+    { "panr_1x9", 1, 9, Pan::panr, Pan::direct, "NullPanning", "null", "direct" },
+    { "panr_1x11", 1, 11, Pan::panr, Pan::direct, "NullPanning", "null", "direct" },
+    { "panr_1x12", 1, 12, Pan::panr, Pan::direct, "RecursivePanning", "panr", "direct" },
+    { "panr_1x13", 1, 13, Pan::panr, Pan::direct, "NullPanning", "null", "direct" },
+    { "subwoofers_1x0", 1, 0, Pan::subwoofers, Pan::direct, "NullPanning", "null", "direct" },
+    { "subwoofers_1x1", 1, 1, Pan::subwoofers, Pan::direct, "SubwoofersPanning", "subwoofers", "direct" },
+    { "subwoofers_2x3", 2, 3, Pan::subwoofers, Pan::early, "SubwoofersPanning", "subwoofers", "early" },
     // diffuse rows
     { "angular_diffuse", 8, 4, Pan::angular, Pan::diffuse, "DiffusePanning", "angular", "diffuse" },
     { "vbap2d_diffuse_1", 8, 1, Pan::vbap2d, Pan::diffuse, "DiffusePanning", "vbap2d", "diffuse" },
@@ -154,9 +222,6 @@ const Case cases[] = {
     // kinds not built here
     { "binaural_direct", 1, 2, Pan::binaural, Pan::direct, "NullPanning", "null", "direct" },
     { "binaural_snowman", 1, 2, Pan::binaural, Pan::snowmanmodel, "NullPanning", "null", "direct" },
-    { "vbap_early", 1, 8, Pan::vbap, Pan::early, "NullPanning", "null", "direct" },
-    { "dbap3d_4", 1, 4, Pan::dbap3d, Pan::direct, "NullPanning", "null", "direct" },
-    { "stereopan_2", 1, 2, Pan::stereopan, Pan::direct, "NullPanning", "null", "direct" },
     // values outside the table
     { "null_direct", 2, 2, Pan::null, Pan::direct, "NullPanning", "null", "direct" },
     { "type_26", 2, 2, 26, Pan::direct, "NullPanning", "null", "direct" },
@@ -209,5 +274,37 @@ TEST (PanFactory, NumberOfSpeakersSupportedAtTheBoundaries)
     for (const auto& r : rows)
         EXPECT_EQ (Pan::isNumberOfSpeakersSupported (static_cast<Pan::Type> (r.type), r.n), r.supported)
             << Pan::typeToString (static_cast<Pan::Type> (r.type)) << " with " << r.n;
+}
+} // namespace
+
+namespace
+{
+using namespace Vort;
+
+TEST (PanFactory, StereopanStartsWithLawTwo)
+{
+    std::unique_ptr<Pan> p (Pan::createPanner (1, 2, Pan::typeFromString ("PanLaw"), Pan::direct));
+    auto* law = dynamic_cast<StereoPanLaw*> (p.get());
+    ASSERT_NE (law, nullptr);
+    EXPECT_EQ (law->getLawType(), StereoPanLaw::sinCos3dB);
+    EXPECT_EQ (StereoPanLaw::lawToString (law->getLawType()), "sin/cos -3 db");
+}
+
+TEST (PanFactory, Dbap3dStartsOnTheDefaultLayout)
+{
+    for (unsigned n : { 1u, 4u, 9u })
+    {
+        std::unique_ptr<Pan> p (Pan::createPanner (1, n, Pan::dbap3d, Pan::direct));
+        ASSERT_NE (dynamic_cast<DbapPanning3D*> (p.get()), nullptr);
+        const olv::Point3Array expected = defaultLayout (n);
+        for (unsigned k = 0; k < n; ++k)
+            EXPECT_EQ (p->getSpeakersPositions()[k], expected[k]) << n << " loudspeakers, " << k;
+        // The source straight ahead already has its unit-power row.
+        const auto& g = dynamic_cast<DbapPanning3D&> (*p).getTargetGains();
+        double power = 0;
+        for (unsigned k = 0; k < n; ++k)
+            power += (double) g[k] * g[k];
+        EXPECT_NEAR (power, 1.0, 1e-5) << n;
+    }
 }
 } // namespace
