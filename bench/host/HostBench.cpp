@@ -8,8 +8,11 @@
 //                  playing engine_bench's noise block, the sink, the driver's
 //                  hand-offs and runUntilIdle as maxhost runs them) against
 //                  the same audio through Vort::OrvelVerb alone (engine_bench's
-//                  loop). Counters: engine_cpu_s, host_cpu_s (user + system,
-//                  all threads) and ratio. Target: ratio at most 1.15.
+//                  loop, with the settings a new orvelverb~ gives its engine).
+//                  Counters: engine_cpu_s, host_cpu_s (user + system, all
+//                  threads), ratio (target: at most 1.15) and handoffs (runs
+//                  of vectors handed to the audio thread in the minute: the
+//                  external's error-polling clock ends one every 50 ms).
 //   build/release/bench/host/host_bench --benchmark_counters_tabular=true
 
 #include "platform/maxhost/HostTest.h"
@@ -163,14 +166,17 @@ void freshHost()
     maxhost::setVectorSize (kBlock);
 }
 
-/** Runs count vectors as maxhost's dsp statement does. */
-void renderAsMaxhost (long count)
+/** Runs count vectors as maxhost's dsp statement does; returns the number
+    of hand-offs to the audio thread. */
+long renderAsMaxhost (long count)
 {
-    for (long done = 0; done < count;)
+    long handOffs = 0;
+    for (long done = 0; done < count; ++handOffs)
     {
         done += std::max (maxhost::runVectorsUntilWork (count - done), 1L);
         maxhost::runUntilIdle();
     }
+    return handOffs;
 }
 
 void hostVector (benchmark::State& state)
@@ -241,7 +247,7 @@ double engineMinute (const std::vector<float>& noise)
     return processCpuSeconds() - start;
 }
 
-double hostMinute()
+double hostMinute (long& handOffs)
 {
     freshHost();
     t_object* src = maxhost::createObject ("benchblock~");
@@ -253,7 +259,7 @@ double hostMinute()
     maxhost::runUntilIdle();
     renderAsMaxhost (200);
     const double start = processCpuSeconds();
-    renderAsMaxhost (kMinuteVectors);
+    handOffs = renderAsMaxhost (kMinuteVectors);
     const double cpu = processCpuSeconds() - start;
     maxhost::test::reset();
     return cpu;
@@ -263,10 +269,11 @@ void hostVsEngine (benchmark::State& state)
 {
     const std::vector<float> noise = noiseBlock();
     double engine = 0.0, host = 0.0;
+    long handOffs = 0;
     for (auto _ : state)
     {
         engine += engineMinute (noise);
-        const double h = hostMinute();
+        const double h = hostMinute (handOffs);
         if (h < 0.0)
         {
             state.SkipWithError ("orvelverb~ chain not built");
@@ -278,6 +285,9 @@ void hostVsEngine (benchmark::State& state)
     state.counters["engine_cpu_s"] = engine / n;
     state.counters["host_cpu_s"] = host / n;
     state.counters["ratio"] = engine > 0.0 ? host / engine : 0.0;
+    // orvelverb~'s clock (every 50 ms) ends a run: what the host spends per
+    // hand-off beyond the engine and the per-vector cost.
+    state.counters["handoffs"] = static_cast<double> (handOffs);
 }
 BENCHMARK (hostVsEngine)->Iterations (5)->Unit (benchmark::kMillisecond);
 } // namespace
