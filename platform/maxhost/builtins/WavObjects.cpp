@@ -182,9 +182,12 @@ void writewavPerform (t_object* ob, t_object*, double** ins, long numins, double
         x->dropped += frames;
         return;
     }
+    const size_t at = r.size();
+    r.resize (at + need); // within the reserved capacity: no allocation
+    float* out = r.data() + at;
     for (long k = 0; k < frames; ++k)
         for (long c = 0; c < numins; ++c)
-            r.push_back (static_cast<float> (ins[c][k]));
+            *out++ = static_cast<float> (ins[c][k]);
 }
 
 void writewavDsp64 (WriteWav* x, t_object* dsp64, short*, double, long, long)
