@@ -2,7 +2,8 @@
 //   hostVector:    a chain of one sig~ into one sink (a writewav~ without the
 //                  file: the samples go as floats into a buffer reserved
 //                  first). Counter us_per_vector: CPU time of all threads per
-//                  64-sample vector. Target: at most 1.
+//                  64-sample vector. Target: at most 1 (onevector:0; onevector:1
+//                  forces one vector per hand-off, for comparison).
 //   hostVsEngine:  60 s at 48 kHz in vectors of 64 of orvelverb~ @numsources 1
 //                  @numspeakers 2 @numinternals 8 through the host (a source
 //                  playing engine_bench's noise block, the sink, the driver's
@@ -10,9 +11,10 @@
 //                  the same audio through Vort::OrvelVerb alone (engine_bench's
 //                  loop, with the settings a new orvelverb~ gives its engine).
 //                  Counters: engine_cpu_s, host_cpu_s (user + system, all
-//                  threads), ratio (target: at most 1.15) and handoffs (runs
-//                  of vectors handed to the audio thread in the minute: the
-//                  external's error-polling clock ends one every 50 ms).
+//                  threads), ratio (target: at most 1.15), handoffs (runs of
+//                  vectors handed to the audio thread in the minute: the
+//                  external's error-polling clock ends one every 50 ms) and
+//                  us_per_handoff (the host's extra CPU time over handoffs).
 //   build/release/bench/host/host_bench --benchmark_counters_tabular=true
 
 #include "platform/maxhost/HostTest.h"
@@ -189,6 +191,9 @@ void hostVector (benchmark::State& state)
         state.SkipWithError ("chain not built");
         return;
     }
+    // Argument 1: one vector per hand-off, the test switch (what a driver
+    // without runs costs).
+    maxhost::test::setOneVectorPerHandOff (state.range (0) != 0);
     constexpr long kRun = 4096;
     renderAsMaxhost (kRun);
     const double cpuStart = processCpuSeconds();
@@ -198,7 +203,7 @@ void hostVector (benchmark::State& state)
     state.counters["us_per_vector"] = 1e6 * cpu / (static_cast<double> (state.iterations()) * kRun);
     maxhost::test::reset();
 }
-BENCHMARK (hostVector)->Unit (benchmark::kMillisecond);
+BENCHMARK (hostVector)->ArgName ("onevector")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 /** What a new orvelverb~ sets: its attributes' defaults (the external's table). */
 void setAsTheExternal (Vort::OrvelVerb& e)
@@ -288,6 +293,7 @@ void hostVsEngine (benchmark::State& state)
     // orvelverb~'s clock (every 50 ms) ends a run: what the host spends per
     // hand-off beyond the engine and the per-vector cost.
     state.counters["handoffs"] = static_cast<double> (handOffs);
+    state.counters["us_per_handoff"] = handOffs > 0 ? 1e6 * (host - engine) / n / static_cast<double> (handOffs) : 0.0;
 }
 BENCHMARK (hostVsEngine)->Iterations (5)->Unit (benchmark::kMillisecond);
 } // namespace
