@@ -134,7 +134,7 @@ TEST_F (HostWavFile, UnwritableFileIsAnErrorAndLeavesNothing)
 {
     const std::string path = dir + "/missing/out.wav";
     record (path, 64);
-    EXPECT_EQ (errors(), std::vector<std::string> { "cannot write " + path });
+    EXPECT_EQ (errors(), std::vector<std::string> { "cannot write " + path + ": No such file or directory" });
     EXPECT_NE (::access ((dir + "/missing").c_str(), F_OK), 0);
     EXPECT_NE (::access ((path + ".part").c_str(), F_OK), 0);
 }

@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -218,7 +219,10 @@ bool writeFloatWav (const std::string& path, uint32_t rate, uint32_t channels, c
     const uint64_t dataBytes = 4ULL * samples.size();
     constexpr uint64_t kHeaderBytes = 58;
     if (dataBytes + kHeaderBytes - 8 > 0xffffffffULL)
-        return false; // the RIFF sizes are 32-bit
+    {
+        errno = EFBIG; // the RIFF sizes are 32-bit
+        return false;
+    }
     const uint32_t frames = static_cast<uint32_t> (samples.size() / channels);
     std::vector<unsigned char> header;
     header.insert (header.end(), { 'R', 'I', 'F', 'F' });
@@ -271,8 +275,9 @@ void writewavDspState (WriteWav* x, long on)
     if (! writeFloatWav (temp, rate, static_cast<uint32_t> (x->channels), *x->recording)
         || std::rename (temp.c_str(), path.c_str()) != 0)
     {
+        const int why = errno;
         std::remove (temp.c_str());
-        object_error (&x->ob.z_ob, "cannot write %s", path.c_str());
+        object_error (&x->ob.z_ob, "cannot write %s: %s", path.c_str(), std::strerror (why));
     }
 }
 } // namespace
