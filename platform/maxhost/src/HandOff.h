@@ -17,7 +17,11 @@ public:
         ready.store (true);
         if (sleeping.load())
         {
-            std::lock_guard<std::mutex> lock (mutex);
+            // Once the lock was free, the sleeper waits on the condition (or
+            // has seen the signal): notified outside the lock, it does not
+            // wake into a held mutex.
+            mutex.lock();
+            mutex.unlock();
             wake.notify_one();
         }
     }
