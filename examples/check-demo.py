@@ -4,7 +4,8 @@
 # temporary folder, runs `maxhost --sr 48000 demo.patch` there, and reads
 # demo.wav: 8 channels at 48 kHz, 4 s of frames, every sample finite, every
 # loudspeaker channel carrying sound, and sound both after the click (0 to
-# 1 s) and after the burst (1 to 4 s).
+# 1 s) and after the burst (1 to 4 s); scipy and soxi read it without a
+# warning.
 # Rerun: /usr/bin/python3 examples/check-demo.py build/rel/bin/maxhost examples/demo.patch
 import os
 import shutil
@@ -16,8 +17,8 @@ import warnings
 import numpy as np
 from scipy.io import wavfile
 
-# writewav~ adds a PEAK chunk, which scipy skips with a warning.
-warnings.filterwarnings("ignore", category=wavfile.WavFileWarning)
+# The file must read without a warning, in scipy and in soxi.
+warnings.simplefilter("error", wavfile.WavFileWarning)
 
 RATE = 48000
 
@@ -40,6 +41,9 @@ def main():
             return 1
         if "error" in run.stderr:
             failures.append("console: " + run.stderr.strip())
+        soxi = subprocess.run(["soxi", os.path.join(tmp, "demo.wav")], capture_output=True, text=True)
+        if soxi.returncode != 0 or soxi.stderr.strip():
+            failures.append("soxi: " + (soxi.stderr.strip() or "exit status %d" % soxi.returncode))
         rate, x = wavfile.read(os.path.join(tmp, "demo.wav"))
     if rate != RATE or x.dtype != np.float32 or x.ndim != 2 or x.shape[1] != 8:
         print("FAILED: %d Hz, %s, shape %r; expected 48000 Hz float32 with 8 channels" % (rate, x.dtype, x.shape))

@@ -86,8 +86,15 @@ long long getChainFrames();
 /** Frames the caller is about to run (hint for recorders; 0 = unknown). */
 void setPlannedFrames (long long frames);
 long long getPlannedFrames();
-/** Runs whole vectors on the audio thread, waiting for them. */
+/** Runs whole vectors on the audio thread, waiting for them. The audio
+    thread runs them in one go, handing back only for due clocks. */
 bool runVectors (long count);
+/** Runs up to count whole vectors on the audio thread in one hand-off and
+    returns how many ran (at least 1 when count > 0 and the chain runs): it
+    hands back early after a vector that leaves work to another thread (due
+    clocks, which have fired on return; queued work or set queue elements,
+    which runUntilIdle runs). */
+long runVectorsUntilWork (long count);
 
 // ---- queues and dialogs -------------------------------------------------------
 

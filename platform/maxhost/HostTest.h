@@ -2,8 +2,9 @@
 /** In-process test API of the host: captures and probes.
 
     A test calls maxhost::test::reset() first: it frees every object, stops
-    the chain, restores 44100 Hz / 64 samples / no aliasing, empties the
-    captures and turns recording on. Thread: main, unless said otherwise. */
+    the chain, restores 44100 Hz / 64 samples / no aliasing, sets the chain
+    and scheduler times to 0, empties the captures and turns recording on.
+    Thread: main, unless said otherwise. */
 
 #include "platform/maxhost/Host.h"
 
@@ -74,6 +75,9 @@ std::vector<double> capturedSignal (t_object* x, long outlet);
 bool run (long samples);
 /** Runs the vectors on the audio thread while `work` runs on this thread. */
 bool runWhileSending (long samples, const std::function<void()>& work);
+/** When on, the driver hands the audio thread one vector at a time and every
+    clock check wakes the scheduler thread (what runs must not change). */
+void setOneVectorPerHandOff (bool on);
 
 // ---- attributes, drivers and queues ------------------------------------------
 

@@ -5,12 +5,17 @@
 //                    vector on, then silence.
 // writewav~ FILE CH  CH signal inlets (default 1); records while the chain
 //                    runs and rewrites FILE (32-bit float WAV) at each stop.
+//
+// readwav~ reads through libsndfile; writewav~ writes its files itself.
 
 #include "platform/maxhost/Host.h"
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -178,9 +183,12 @@ void writewavPerform (t_object* ob, t_object*, double** ins, long numins, double
         x->dropped += frames;
         return;
     }
+    const size_t at = r.size();
+    r.resize (at + need); // within the reserved capacity: no allocation
+    float* out = r.data() + at;
     for (long k = 0; k < frames; ++k)
         for (long c = 0; c < numins; ++c)
-            r.push_back (static_cast<float> (ins[c][k]));
+            *out++ = static_cast<float> (ins[c][k]);
 }
 
 void writewavDsp64 (WriteWav* x, t_object* dsp64, short*, double, long, long)
@@ -197,6 +205,63 @@ void writewavDsp64 (WriteWav* x, t_object* dsp64, short*, double, long, long)
     dsp_add64 (dsp64, &x->ob.z_ob, writewavPerform, 0, nullptr);
 }
 
+void putLE (std::vector<unsigned char>& out, uint32_t value, int bytes)
+{
+    for (int b = 0; b < bytes; ++b)
+        out.push_back (static_cast<unsigned char> (value >> (8 * b)));
+}
+
+/** Writes a 32-bit float WAV file: WAVE format 3 with the 18-byte fmt chunk
+    (extension size 0) that every reader expects of a non-PCM format, a fact
+    chunk (frames) and the data; no PEAK or padding chunk. */
+bool writeFloatWav (const std::string& path, uint32_t rate, uint32_t channels, const std::vector<float>& samples)
+{
+    const uint64_t dataBytes = 4ULL * samples.size();
+    constexpr uint64_t kHeaderBytes = 58;
+    if (dataBytes + kHeaderBytes - 8 > 0xffffffffULL)
+    {
+        errno = EFBIG; // the RIFF sizes are 32-bit
+        return false;
+    }
+    const uint32_t frames = static_cast<uint32_t> (samples.size() / channels);
+    std::vector<unsigned char> header;
+    header.insert (header.end(), { 'R', 'I', 'F', 'F' });
+    putLE (header, static_cast<uint32_t> (dataBytes + kHeaderBytes - 8), 4);
+    header.insert (header.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    putLE (header, 18, 4);
+    putLE (header, 3, 2); // IEEE float
+    putLE (header, channels, 2);
+    putLE (header, rate, 4);
+    putLE (header, rate * channels * 4, 4);
+    putLE (header, channels * 4, 2);
+    putLE (header, 32, 2);
+    putLE (header, 0, 2); // no extension
+    header.insert (header.end(), { 'f', 'a', 'c', 't' });
+    putLE (header, 4, 4);
+    putLE (header, frames, 4);
+    header.insert (header.end(), { 'd', 'a', 't', 'a' });
+    putLE (header, static_cast<uint32_t> (dataBytes), 4);
+
+    std::FILE* f = std::fopen (path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fwrite (header.data(), 1, header.size(), f) == header.size();
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    ok = ok && (samples.empty() || std::fwrite (samples.data(), 4, samples.size(), f) == samples.size());
+#else
+    std::vector<unsigned char> bytes;
+    bytes.reserve (4 * samples.size());
+    for (float x : samples)
+    {
+        uint32_t u;
+        std::memcpy (&u, &x, 4);
+        putLE (bytes, u, 4);
+    }
+    ok = ok && (bytes.empty() || std::fwrite (bytes.data(), 1, bytes.size(), f) == bytes.size());
+#endif
+    return std::fclose (f) == 0 && ok;
+}
+
 // Writes the whole recording to a temporary sibling, then renames it over FILE.
 void writewavDspState (WriteWav* x, long on)
 {
@@ -206,23 +271,13 @@ void writewavDspState (WriteWav* x, long on)
         object_warn (&x->ob.z_ob, "%lld frames were not recorded (no room reserved)", x->dropped);
     const std::string path = x->file->s_name;
     const std::string temp = path + ".part";
-    SF_INFO info {};
-    info.samplerate = static_cast<int> (sys_getsr() + 0.5);
-    info.channels = static_cast<int> (x->channels);
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open (temp.c_str(), SFM_WRITE, &info);
-    if (f == nullptr)
+    const auto rate = static_cast<uint32_t> (sys_getsr() + 0.5);
+    if (! writeFloatWav (temp, rate, static_cast<uint32_t> (x->channels), *x->recording)
+        || std::rename (temp.c_str(), path.c_str()) != 0)
     {
-        object_error (&x->ob.z_ob, "cannot write %s: %s", path.c_str(), sf_strerror (nullptr));
-        return;
-    }
-    const sf_count_t frames = static_cast<sf_count_t> (x->recording->size() / static_cast<size_t> (x->channels));
-    const sf_count_t written = sf_writef_float (f, x->recording->data(), frames);
-    const int closed = sf_close (f);
-    if (written != frames || closed != 0 || std::rename (temp.c_str(), path.c_str()) != 0)
-    {
+        const int why = errno;
         std::remove (temp.c_str());
-        object_error (&x->ob.z_ob, "cannot write %s", path.c_str());
+        object_error (&x->ob.z_ob, "cannot write %s: %s", path.c_str(), std::strerror (why));
     }
 }
 } // namespace

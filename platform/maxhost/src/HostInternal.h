@@ -140,10 +140,20 @@ void resetQueues();
 void resetPaths();
 /** Adds to the scheduler time (audio thread: lock-free). */
 void advanceSchedulerTime (double ms);
-/** Fires the due clocks on the scheduler thread; returns how many fired. */
+/** Fires the due clocks on the scheduler thread; returns how many fired.
+    Wakes that thread only when some clock is due. */
 long runDueClocks();
 /** Vectors between two clock checks while the chain runs. */
 long clockInterval();
+/** Whether a clock may be due at the scheduler time: false means none is
+    (lock-free: the audio thread asks between vectors). */
+bool clocksMayBeDue();
+/** Whether queued work, set queue elements or idle hooks wait for
+    runUntilIdle (lock-free). */
+bool workWaiting();
+/** The test switch: one vector per hand-off to the audio thread, and every
+    clock check wakes the scheduler thread. */
+bool oneVectorPerHandOff();
 
 /** Whether the caller runs on the main thread. */
 bool onMainThread();

@@ -1,9 +1,11 @@
 // Deferral queues, queue elements, clocks and the scheduler thread.
 
+#include "HandOff.h"
 #include "HostInternal.h"
 
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <thread>
 
 namespace maxhost::detail
@@ -39,9 +41,14 @@ struct QueueState
     std::deque<Deferred> mainQueue, lowQueue;
     std::deque<QelemRec*> qelems; // set elements in run order
     std::vector<std::function<bool()>> idleHooks;
-    std::recursive_mutex clockMutex; // main and scheduler threads only
+    std::atomic<size_t> waiting { 0 }; ///< the three queues' lengths, kept under mutex
+    std::atomic<bool> hooks { false };  ///< idle hooks are registered
+    std::recursive_mutex clockMutex;    // main and scheduler threads only
     std::vector<ClockRec*> clocks;
     std::atomic<double> nowMs { 0.0 };
+    /** No armed clock is due before this time; it may be earlier than the
+        earliest armed clock (one unset or re-armed later), never later. */
+    std::atomic<double> earliestDueMs { std::numeric_limits<double>::infinity() };
     long clockInterval = 1;
 };
 
@@ -68,33 +75,55 @@ public:
             work();
             return;
         }
-        std::unique_lock<std::mutex> lock (mutex);
+        std::lock_guard<std::mutex> lock (callers);
         job = &work;
-        wake.notify_all();
-        done.wait (lock, [this] { return job == nullptr; });
+        posted.signal();
+        done.wait();
     }
 
 private:
     void loop()
     {
-        std::unique_lock<std::mutex> lock (mutex);
         for (;;)
         {
-            wake.wait (lock, [this] { return job != nullptr; });
-            lock.unlock();
+            posted.wait();
             (*job)();
-            lock.lock();
-            job = nullptr;
-            done.notify_all();
+            done.signal();
         }
     }
 
-    std::mutex mutex;
-    std::condition_variable wake, done;
-    const std::function<void()>* job = nullptr;
+    std::mutex callers; // one poster at a time
+    HandOff posted, done;
+    const std::function<void()>* job = nullptr; // set before posted, read after
     std::thread thread;
     std::thread::id id;
 };
+
+/** Call with q.mutex held after the queues changed. */
+void countWaiting (QueueState& q)
+{
+    q.waiting.store (q.mainQueue.size() + q.lowQueue.size() + q.qelems.size());
+}
+
+/** Lowers the earliest due time to t (lock-free: clocks are armed on any thread). */
+void lowerEarliestDue (double t)
+{
+    std::atomic<double>& earliest = queues().earliestDueMs;
+    double e = earliest.load();
+    while (t < e && ! earliest.compare_exchange_weak (e, t))
+    {
+    }
+}
+
+/** Recomputes the earliest due time from the armed clocks (call with clockMutex held). */
+void recomputeEarliestDue (QueueState& q)
+{
+    // Reset first, then lower: a clock armed meanwhile lowers it on its own.
+    q.earliestDueMs.store (std::numeric_limits<double>::infinity());
+    for (ClockRec* c : q.clocks)
+        if (c->armed.load())
+            lowerEarliestDue (c->dueMs.load());
+}
 
 SchedulerThread& scheduler()
 {
@@ -112,6 +141,7 @@ void freeQelem (t_object* x)
             q.qelems.erase (it);
             break;
         }
+    countWaiting (q);
 }
 
 void freeClock (t_object* x)
@@ -171,6 +201,7 @@ void* enqueue (void* ob, method fn, t_symbol* s, short ac, const t_atom* av, int
         q.mainQueue.push_back ({ owner, std::move (work) });
     else
         q.lowQueue.push_back ({ owner, std::move (work) });
+    countWaiting (q);
     return nullptr;
 }
 
@@ -183,6 +214,7 @@ bool popAndRun (std::deque<Deferred>& queue)
             return false;
         d = std::move (queue.front());
         queue.pop_front();
+        countWaiting (queues());
     }
     d.work();
     return true;
@@ -197,6 +229,7 @@ bool runQelem()
             return false;
         e = queues().qelems.front();
         queues().qelems.pop_front();
+        countWaiting (queues());
         e->set = false;
     }
     reinterpret_cast<void (*) (void*)> (e->fn) (e->ob);
@@ -213,12 +246,35 @@ void advanceSchedulerTime (double ms)
     }
 }
 
-/** Fires each due clock once, earliest first, on the scheduler thread. */
+bool clocksMayBeDue()
+{
+    QueueState& q = queues();
+    return q.earliestDueMs.load() <= q.nowMs.load();
+}
+
+bool workWaiting()
+{
+    QueueState& q = queues();
+    return q.waiting.load() > 0 || q.hooks.load();
+}
+
+/** Fires each due clock once, earliest first, on the scheduler thread. The
+    scheduler thread is woken only when some armed clock is due (with the
+    test switch of one vector per hand-off, at every call). */
 long runDueClocks()
 {
+    QueueState& q = queues();
+    if (! oneVectorPerHandOff())
+    {
+        if (! clocksMayBeDue())
+            return 0;
+        std::lock_guard<std::recursive_mutex> lock (q.clockMutex);
+        recomputeEarliestDue (q);
+        if (! clocksMayBeDue())
+            return 0;
+    }
     long fired = 0;
-    scheduler().run ([&fired] {
-        QueueState& q = queues();
+    scheduler().run ([&fired, &q] {
         std::lock_guard<std::recursive_mutex> lock (q.clockMutex);
         const double now = q.nowMs.load();
         std::vector<ClockRec*> due;
@@ -236,6 +292,7 @@ long runDueClocks()
             reinterpret_cast<void (*) (void*)> (c->fn) (c->ob);
             ++fired;
         }
+        recomputeEarliestDue (q);
     });
     return fired;
 }
@@ -250,6 +307,7 @@ void deferLowCall (t_object* owner, std::function<void()> work)
     QueueState& q = queues();
     std::lock_guard<std::mutex> lock (q.mutex);
     q.lowQueue.push_back ({ owner, std::move (work) });
+    countWaiting (q);
 }
 
 void dropQueuedWork (t_object* x)
@@ -260,6 +318,7 @@ void dropQueuedWork (t_object* x)
         for (auto* queue : { &q.mainQueue, &q.lowQueue })
             for (auto it = queue->begin(); it != queue->end();)
                 it = it->owner == x ? queue->erase (it) : std::next (it);
+        countWaiting (q);
     }
     // Clocks and queue elements whose free routine forgot them go now.
     for (t_object* o : liveObjects())
@@ -276,9 +335,13 @@ void resetQueues()
         q.mainQueue.clear();
         q.lowQueue.clear();
         q.idleHooks.clear();
+        q.hooks = false;
+        countWaiting (q);
     }
     q.nowMs = 0.0;
     q.clockInterval = 1;
+    std::lock_guard<std::recursive_mutex> lock (q.clockMutex);
+    recomputeEarliestDue (q);
 }
 } // namespace maxhost::detail
 
@@ -345,6 +408,7 @@ void addIdleHook (std::function<bool()> hook)
 {
     std::lock_guard<std::mutex> lock (queues().mutex);
     queues().idleHooks.push_back (std::move (hook));
+    queues().hooks = true;
 }
 
 size_t queuedWork()
@@ -395,6 +459,7 @@ void qelem_set (void* x)
     {
         e->set = true;
         queues().qelems.push_back (e);
+        countWaiting (queues());
     }
 }
 
@@ -412,6 +477,7 @@ void qelem_unset (void* x)
             list.erase (it);
             break;
         }
+    countWaiting (queues());
 }
 
 void qelem_front (void* x)
@@ -423,6 +489,7 @@ void qelem_front (void* x)
     std::lock_guard<std::mutex> lock (queues().mutex);
     e->set = true;
     queues().qelems.push_front (e);
+    countWaiting (queues());
 }
 
 void qelem_free (void* x)
@@ -454,8 +521,10 @@ void clock_fdelay (void* x, double ms)
     auto* c = static_cast<ClockRec*> (x);
     if (c == nullptr || c->header.o_magic != kLiveMagic)
         return;
-    c->dueMs.store (queues().nowMs.load() + (ms > 0 ? ms : 0.0));
+    const double due = queues().nowMs.load() + (ms > 0 ? ms : 0.0);
+    c->dueMs.store (due);
     c->armed.store (true);
+    lowerEarliestDue (due);
 }
 
 void clock_delay (void* x, long ms)

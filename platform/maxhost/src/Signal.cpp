@@ -1,5 +1,6 @@
 // The signal chain: ordering, buffers, dsp64 / dsp_add64 and the audio thread.
 
+#include "HandOff.h"
 #include "HostInternal.h"
 
 #include <algorithm>
@@ -35,15 +36,22 @@ struct Node
     std::vector<std::vector<double>*> captures;      // per outlet, may be NULL
 };
 
-// Runs vectors on its own thread when asked; the main thread waits for them.
+/** What ends a run of vectors before its count: nothing, a clock check
+    that finds a due clock, or also work queued for the main thread. */
+enum class Stops { None, Clocks, ClocksAndWork };
+
+// Runs a run of vectors on its own thread when asked; the main thread waits
+// for it. Between two vectors of a run nothing blocks and nothing is called
+// on the system: the stop tests are atomic reads.
 class AudioWorker
 {
 public:
-    void start (std::function<void()> vector)
+    /** vector runs one vector; stopAfter says, after it, whether the run ends. */
+    void start (std::function<void()> vector, std::function<bool (Stops)> stopAfter)
     {
         processVector = std::move (vector);
+        stopAfterVector = std::move (stopAfter);
         quit = false;
-        todo = 0;
         thread = std::thread ([this] { loop(); });
     }
 
@@ -51,55 +59,56 @@ public:
     {
         if (! thread.joinable())
             return;
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            quit = true;
-        }
-        wake.notify_all();
+        quit = true;
+        request.signal();
         thread.join();
     }
 
-    void post (long count)
+    /** Hands over a run of up to count vectors. */
+    void post (long count, Stops stops)
     {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            todo += count;
-        }
-        wake.notify_all();
+        todo = count;
+        mode = stops;
+        request.signal();
     }
 
-    void wait()
+    /** Waits for the run; returns how many vectors it ran. */
+    long wait()
     {
-        std::unique_lock<std::mutex> lock (mutex);
-        done.wait (lock, [this] { return todo == 0; });
+        finished.wait();
+        return ran;
     }
 
 private:
     void loop()
     {
-        std::unique_lock<std::mutex> lock (mutex);
         for (;;)
         {
-            wake.wait (lock, [this] { return quit || todo > 0; });
+            request.wait();
             if (quit)
                 return;
-            while (todo > 0)
+            long n = 0;
+            while (n < todo)
             {
-                lock.unlock();
                 processVector();
-                lock.lock();
-                --todo;
+                ++n;
+                if (mode != Stops::None && stopAfterVector (mode))
+                    break;
             }
-            done.notify_all();
+            ran = n;
+            finished.signal();
         }
     }
 
     std::thread thread;
-    std::mutex mutex;
-    std::condition_variable wake, done;
+    HandOff request, finished;
+    // Written by one side before it signals, read by the other after its wait.
     long todo = 0;
+    long ran = 0;
+    Stops mode = Stops::None;
     bool quit = false;
     std::function<void()> processVector;
+    std::function<bool (Stops)> stopAfterVector;
 };
 
 struct ChainState
@@ -117,6 +126,10 @@ struct ChainState
     bool building = false;
     std::map<std::pair<t_object*, long>, TestInput> inputs;
     std::map<std::pair<t_object*, long>, std::vector<double>> captures;
+    /** Vectors since the last clock check (audio thread during a run, main
+        thread between runs; at the interval after a run: check now). */
+    long sinceCheck = 0;
+    std::atomic<bool> oneVector { false }; ///< the test switch
     AudioWorker worker;
 };
 
@@ -180,8 +193,42 @@ void processVector()
                 if (cap->size() + static_cast<size_t> (vs) <= cap->capacity())
                     cap->insert (cap->end(), n.outs[j], n.outs[j] + vs);
     }
-    c.frames += vs;
+    c.frames.store (c.frames.load (std::memory_order_relaxed) + vs, std::memory_order_release);
     advanceSchedulerTime (static_cast<double> (vs) * 1000.0 / c.sampleRate);
+}
+
+// Audio thread, after each vector of a run: counts it towards the next clock
+// check (one that finds nothing due is passed without a hand-off) and says
+// whether the main thread has work now.
+bool stopAfterVector (Stops stops)
+{
+    ChainState& c = chain();
+    if (++c.sinceCheck >= clockInterval())
+    {
+        if (c.oneVector.load (std::memory_order_relaxed) || clocksMayBeDue())
+            return true;
+        c.sinceCheck = 0;
+    }
+    return stops == Stops::ClocksAndWork && workWaiting();
+}
+
+// Main thread: one hand-off of up to count vectors, then the clock check the
+// run stopped for, if any. Returns how many vectors ran.
+long runBatch (long count, Stops stops)
+{
+    ChainState& c = chain();
+    if (! c.running)
+        return 0; // a clock routine stopped the chain
+    if (c.oneVector.load (std::memory_order_relaxed))
+        count = std::min (count, 1L);
+    c.worker.post (count, stops);
+    const long ran = c.worker.wait();
+    if (c.sinceCheck >= clockInterval())
+    {
+        c.sinceCheck = 0;
+        runDueClocks();
+    }
+    return ran;
 }
 
 void callDspState (t_object* x, long on)
@@ -240,6 +287,11 @@ bool orderNodes (std::vector<t_object*>& objects, t_object** loopMember)
 }
 } // namespace
 
+bool oneVectorPerHandOff()
+{
+    return chain().oneVector.load (std::memory_order_relaxed);
+}
+
 void chainGraphChanged()
 {
     chain().graphDirty = true;
@@ -293,6 +345,9 @@ void resetChain()
     c.vectorSize = 64;
     c.aliasing = false;
     c.plannedFrames = 0;
+    c.frames = 0; // chain time starts again, as the scheduler time does
+    c.sinceCheck = 0;
+    c.oneVector = false;
     c.inputs.clear();
     c.captures.clear();
     c.graphDirty = false;
@@ -466,7 +521,7 @@ bool startChain()
     }
     for (Node& n : c.nodes)
         callDspState (n.x, 1);
-    c.worker.start (processVector);
+    c.worker.start (processVector, stopAfterVector);
     return true;
 }
 
@@ -494,21 +549,24 @@ bool runVectors (long count)
         capture.reserve (capture.size() + static_cast<size_t> (count) * static_cast<size_t> (c.vectorSize));
     // Due clocks fire on the scheduler thread after every clockInterval() vectors
     // (counted across calls).
-    static long sinceCheck = 0;
     for (long done = 0; done < count;)
     {
-        const long step = std::min (std::max (clockInterval() - sinceCheck, 1L), count - done);
-        c.worker.post (step);
-        c.worker.wait();
-        done += step;
-        sinceCheck += step;
-        if (sinceCheck >= clockInterval())
-        {
-            sinceCheck = 0;
-            runDueClocks();
-        }
+        const long ran = runBatch (count - done, Stops::Clocks);
+        if (ran == 0)
+            return false;
+        done += ran;
     }
     return true;
+}
+
+long runVectorsUntilWork (long count)
+{
+    ChainState& c = chain();
+    if (count <= 0 || (! c.running && ! startChain()))
+        return 0;
+    for (auto& [key, capture] : c.captures)
+        capture.reserve (capture.size() + static_cast<size_t> (count) * static_cast<size_t> (c.vectorSize));
+    return runBatch (count, Stops::ClocksAndWork);
 }
 } // namespace maxhost
 
@@ -561,11 +619,16 @@ bool runWhileSending (long samples, const std::function<void()>& work)
     const long count = vectorsFor (samples);
     for (auto& [key, capture] : c.captures)
         capture.reserve (capture.size() + static_cast<size_t> (count) * static_cast<size_t> (c.vectorSize));
-    c.worker.post (count);
+    c.worker.post (count, Stops::None);
     work();
     c.worker.wait();
     runDueClocks();
     return true;
+}
+
+void setOneVectorPerHandOff (bool on)
+{
+    chain().oneVector = on;
 }
 } // namespace maxhost::test
 

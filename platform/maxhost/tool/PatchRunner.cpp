@@ -157,6 +157,27 @@ bool PatchRunner::statement (const std::vector<t_atom>& a)
     return fail ("bad statement: " + (word.empty() ? atomToText (a[0]) : word));
 }
 
+long long PatchRunner::vectorsBeforeNextMessage (long long left) const
+{
+    constexpr long long kMaxRun = 1 << 20; // vectors per hand-off at most
+    left = std::min (left, kMaxRun);
+    if (pending.empty())
+        return left;
+    // The first vector k (from now) that starts at or after the message's frame.
+    const long long start = getChainFrames();
+    const long long vs = sys_getblksize();
+    const double frame = pending.front().frame;
+    const double guess = std::ceil ((frame - static_cast<double> (start)) / static_cast<double> (vs));
+    if (! (guess < static_cast<double> (left)))
+        return left;
+    long long k = std::max (1LL, static_cast<long long> (guess));
+    while (k > 1 && static_cast<double> (start + (k - 1) * vs) >= frame)
+        --k;
+    while (k < left && static_cast<double> (start + k * vs) < frame)
+        ++k;
+    return k;
+}
+
 bool PatchRunner::runDsp (double seconds)
 {
     const long vs = sys_getblksize();
@@ -172,7 +193,7 @@ bool PatchRunner::runDsp (double seconds)
         std::stable_sort (pending.begin(), pending.end(),
                           [] (const Timed& p, const Timed& q) { return p.frame < q.frame; });
     pendingSorted = true;
-    for (long long v = 0; v < vectors; ++v)
+    for (long long v = 0; v < vectors;)
     {
         // Messages due at or before this vector's start run first, in line order.
         const double now = static_cast<double> (getChainFrames());
@@ -183,7 +204,10 @@ bool PatchRunner::runDsp (double seconds)
             if (getInletCount (t.target) > 0)
                 sendAtoms (t.target, 0, static_cast<long> (t.atoms.size()), t.atoms.data());
         }
-        runVectors (1);
+        // The vectors up to the next message's start run in one hand-off, which
+        // ends early when they leave work to the main thread.
+        const long ran = runVectorsUntilWork (static_cast<long> (vectorsBeforeNextMessage (vectors - v)));
+        v += std::max (ran, 1L); // a chain that cannot restart runs nothing, as before
         runUntilIdle();
     }
     stopChain();

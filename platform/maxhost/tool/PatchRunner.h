@@ -30,6 +30,8 @@ private:
     bool fail (const std::string& why);
     t_object* lookup (const t_atom& id);
     bool runDsp (double seconds);
+    /** Vectors to run (at most left) before the next timed message is due. */
+    long long vectorsBeforeNextMessage (long long left) const;
 
     std::string path;
     int line = 0;
