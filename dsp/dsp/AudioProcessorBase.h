@@ -155,6 +155,10 @@ public:
         the message when there is one. Thread: main. */
     bool takeBlockError (std::string& message);
 
+    /** True while an error of a run of failing blocks waits for
+        `takeBlockError`. Thread: any; never blocks. */
+    bool hasBlockError() const noexcept { return blockErrorState.load (std::memory_order_acquire) == 2; }
+
     // ===== main thread: configuration ========================================
 
     /** Applies the host's rate (Hz) and block size (samples). When both equal

@@ -19,9 +19,6 @@
 
 namespace
 {
-/** How often a running chain is checked for a failed block (scheduler ms). */
-constexpr long kErrorPollMs = 50;
-
 void postBlockError (t_orvelverb* x)
 {
     std::string message;
@@ -29,13 +26,12 @@ void postBlockError (t_orvelverb* x)
         object_error (&x->ob.z_ob, "exception : %s", message.c_str());
 }
 
-/** Scheduler thread: hands the check to the main thread and re-arms. */
+/** Scheduler thread, armed by a block that failed: hands the error to the
+    main thread. */
 void pollBlockError (t_orvelverb* x)
 {
     if (x->errorQelem != nullptr)
         qelem_set (x->errorQelem);
-    if (x->errorClock != nullptr)
-        clock_delay (x->errorClock, kErrorPollMs);
 }
 
 /** The first 3 x count coordinates of positions from the default layout. */
@@ -219,8 +215,6 @@ void orvelverb_dsp64 (t_orvelverb* x, t_object* dsp64, short* count, double samp
     }
     object_method (dsp64, orvelmax_sym (kSym_dsp_add64), ob, reinterpret_cast<void*> (orvelverb_perform64),
                    reinterpret_cast<void*> (0), nullptr);
-    if (x->errorClock != nullptr)
-        clock_delay (x->errorClock, kErrorPollMs);
 }
 
 void orvelverb_perform64 (t_orvelverb* x, t_object* dsp64, double** ins, long numins, double** outs, long numouts,
@@ -228,8 +222,14 @@ void orvelverb_perform64 (t_orvelverb* x, t_object* dsp64, double** ins, long nu
 {
     (void) dsp64, (void) numins, (void) numouts, (void) flags, (void) userparam;
     if (x->engine != nullptr)
+    {
         x->engine->processWithFlags (outs, ins, static_cast<unsigned> (sampleframes), x->mute, x->bypass,
                                      static_cast<int> (x->ob.z_disabled));
+        // A failed block leaves its error for the main thread: the clock
+        // (lock-free to arm) passes it on, so nothing polls while blocks run.
+        if (x->errorClock != nullptr && x->engine->hasBlockError())
+            clock_delay (x->errorClock, 0);
+    }
 }
 
 void orvelverb_assist (t_orvelverb* x, void* b, long io, long index, char* text)

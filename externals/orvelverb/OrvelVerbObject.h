@@ -70,7 +70,7 @@ struct t_orvelverb
     float cluster_start, cluster_end, cluster_distr;
     float reverb_start;
 
-    void* errorClock; ///< polls the engine for a failed block while audio runs
+    void* errorClock; ///< armed by a failed block: hands its error to the main thread
     void* errorQelem; ///< posts that failure on the main thread
 };
 

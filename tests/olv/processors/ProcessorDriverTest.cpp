@@ -370,8 +370,10 @@ TEST (ProcessorDriver, ThrowingProcessGivesSilenceAndOneMessage)
         if (block == 50)
         {
             std::string mid;
+            EXPECT_TRUE (spy.hasBlockError());
             EXPECT_TRUE (spy.takeBlockError (mid)); // taken in the middle of the run
             EXPECT_EQ (mid, "spy failure");
+            EXPECT_FALSE (spy.hasBlockError());
         }
     }
     EXPECT_EQ (spy.processCalls, 100);
@@ -382,6 +384,7 @@ TEST (ProcessorDriver, ThrowingProcessGivesSilenceAndOneMessage)
     spy.throwInProcess = false;
     spy.processWithFlags (outs, &inPtr, 64, 0, 0, 0);
     EXPECT_EQ (out0[0], 1.25);
+    EXPECT_FALSE (spy.hasBlockError());
     spy.throwInProcess = true;
     spy.processWithFlags (outs, &inPtr, 64, 0, 0, 0);
     spy.processWithFlags (outs, &inPtr, 64, 0, 0, 0);
