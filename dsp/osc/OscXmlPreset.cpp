@@ -9,12 +9,12 @@
 #include "dsp/osc/OscInterface.h"
 
 #include "dsp/common/Exception.h"
-#include "dsp/common/Version.h"
 #include "dsp/files/File.h"
 #include "dsp/files/FileWriter.h"
 #include "dsp/files/ReplaceFile.h"
 #include "dsp/memory/MemoryOutputStream.h"
 #include "dsp/text/StringHelper.h"
+#include "dsp/text/XmlHead.h"
 
 #include <juce_core/juce_core.h>
 
@@ -404,10 +404,7 @@ bool OscInterface::writeXmlPreset (const String& path) const
     addBundleToTree (root, getState());
 
     juce::MemoryOutputStream xml (2048);
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n\n";
-    xml << "<!-- created from " << toJuce (getVersionText (false)) << " - "
-        << toJuce (StringHelper::formatTime (StringHelper::currentTimeInMilliseconds(), true, true, true, false, false))
-        << " -->\n\n";
+    xml << toJuce (makeXmlFileHead());
     root.writeTo (xml, elementFormat());
 
     return replaceFile (File (path), true, [&] (FileWriter& writer)
