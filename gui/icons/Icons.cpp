@@ -215,11 +215,7 @@ std::string toSvgText (const juce::XmlElement& element, const std::string& dtd, 
     format.addDefaultHeader = false;
     format.lineWrapLength = lineWrapLength;
     format.newLineChars = allOnOneLine ? nullptr : "\n";
-    out << element.toString (format).toStdString();
-
-    if (! allOnOneLine)
-        out << "\n";
-
+    out << element.toString (format).toStdString();   // ends with a line end unless on one line
     return out.toString();
 }
 

@@ -333,3 +333,21 @@ TEST (KeloComponent, DrawablesFromSvgText)
     const auto empty = draw ({ 0, 0, 0, 20 }, 0.0f);
     EXPECT_EQ (kelotest::countCoveredPixels (empty, empty.getBounds()), 0);
 }
+
+TEST (KeloComponent, HarnessMouseEventsCarryExactModifiers)
+{
+    struct Recorder : juce::Component
+    {
+        juce::ModifierKeys mods;
+        juce::Point<float> position;
+        int clicks = 0;
+        void mouseDown (const juce::MouseEvent& e) override { mods = e.mods; position = e.position; clicks = e.getNumberOfClicks(); }
+    } recorder;
+    recorder.setSize (50, 50);
+
+    const juce::ModifierKeys shiftLeft (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+    recorder.mouseDown (kelotest::makeMouseEvent (recorder, 10.5f, 20.0f, shiftLeft, 2));
+    EXPECT_EQ (recorder.mods.getRawFlags(), shiftLeft.getRawFlags());
+    EXPECT_EQ (recorder.position, juce::Point<float> (10.5f, 20.0f));
+    EXPECT_EQ (recorder.clicks, 2);
+}
