@@ -2,6 +2,7 @@
 
 #include "dsp/files/File.h"
 #include "dsp/text/StringHelper.h"
+#include "dsp/text/XmlTextCheck.h"
 
 namespace kelo
 {
@@ -11,11 +12,13 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const std::string& text
     if (text.size() > kMaxUntrustedXmlBytes)
         return nullptr;
 
-    // XML's keyword is upper case; any spelling is refused all the same.
+    // A document type declaration in any spelling is refused here already,
+    // before the markup check (which refuses every "<!" but comments and
+    // CDATA) keeps the parser away from the tags it cannot cope with.
     if (olv::StringHelper::indexOf (text, "<!DOCTYPE", true) >= 0)
         return nullptr;
 
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (! olv::isValidUtf8 (text) || ! olv::isAcceptableXmlText (text))
         return nullptr;
 
     juce::XmlDocument document (juce::String::fromUTF8 (text.data(), (int) text.size()));

@@ -3,7 +3,8 @@
 // outside (snapshot files): the document is read as text and parsed from
 // memory, so that nothing it names is ever opened, and a document type
 // declaration (the home of entities, which could name other files or expand
-// without bound) is refused.
+// without bound) is refused, as is markup that the parser mishandles
+// (dsp/text/XmlTextCheck.h).
 
 #include <juce_core/juce_core.h>
 
@@ -18,9 +19,9 @@ namespace kelo
 /** Largest XML file read: 64 MiB. */
 constexpr std::size_t kMaxUntrustedXmlBytes = 64u << 20;
 
-/** The root element of the XML text, or null when the text is not valid
-    UTF-8, holds a document type declaration, is larger than
-    kMaxUntrustedXmlBytes, or does not parse. */
+/** The root element of the XML text, or null when the text is larger than
+    kMaxUntrustedXmlBytes, holds a document type declaration, is not valid
+    UTF-8, fails olv::isAcceptableXmlText, or does not parse. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const std::string& text);
 
 /** parseUntrustedXmlText of the whole file (refused unread when larger than

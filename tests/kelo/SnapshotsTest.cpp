@@ -286,7 +286,8 @@ TEST (Snapshots, FilesThatCannotBeReadAreRefused)
     EXPECT_EQ (messageOf ([&] { CoordinatesSnapshot::readFile (list, olv::File (folder.path)); }),
                "Could not find file " + quotedPath (folder.path));
 
-    for (const char* file : { "not_xml.xml", "secret.txt" })
+    // malformed_tags_hang.xml sent JUCE's parser into an endless loop.
+    for (const char* file : { "not_xml.xml", "secret.txt", "malformed_tags_hang.xml" })
         EXPECT_EQ (messageOf ([&] { CoordinatesSnapshot::readFile (list, olv::File (kFixtures + file)); }),
                    "error parsing file " + quotedPath (kFixtures + file)) << file;
 
