@@ -92,6 +92,14 @@ unsigned Point3Array::findNearest (const Point3& position) const noexcept
     return best;
 }
 
+float Point3Array::getMaxRadius() const noexcept
+{
+    float r = 0.0f;
+    for (const auto& p : *this)
+        r = std::fmax (r, p.getDistance());
+    return r;
+}
+
 float Point3Array::getMaxDistance (const Point3& position) const noexcept
 {
     float largest = 0.0f;

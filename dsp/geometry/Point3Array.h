@@ -51,6 +51,8 @@ public:
     /** Index of the point nearest to the position (squared distance; the
         lowest index wins a tie); 0 with fewer than two points. */
     unsigned findNearest (const Point3& position) const noexcept;
+    /** Largest length sqrt(x^2 + y^2 + z^2) of the points, in metres; 0 when empty. */
+    float getMaxRadius() const noexcept;
     /** Largest Euclidean distance from the position to a point; 0 when empty. */
     float getMaxDistance (const Point3& position) const noexcept;
     /** True when every point's |elevation| (degrees) is at most the tolerance;

@@ -31,6 +31,12 @@ void Matrix3x3::fromYawPitchRoll (Matrix3x3& out, float yaw, float pitch, float 
     m[8] = cp * cr;
 }
 
+Matrix3x3& rotationMatrixFromYawPitchRoll (Matrix3x3& out, float p, float q, float r) noexcept
+{
+    Matrix3x3::fromYawPitchRoll (out, p, q, r);
+    return out;
+}
+
 void Matrix3x3::fromQuaternion (Matrix3x3& out, float x, float y, float z, float w) noexcept
 {
     auto& m = out.m;

@@ -74,4 +74,8 @@ private:
     std::array<float, 9> m {};
 };
 
+/** Fills out with Matrix3x3::fromYawPitchRoll (p, q, r), angles in radians,
+    and returns it. */
+Matrix3x3& rotationMatrixFromYawPitchRoll (Matrix3x3& out, float p, float q, float r) noexcept;
+
 } // namespace olv

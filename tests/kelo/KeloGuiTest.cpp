@@ -1,0 +1,46 @@
+// kelo tests that need a display (run under Xvfb): window peers, the
+// popup menus (the OpenGL renderer: KeloOpenGLTest.cpp).
+
+#include "gui/components/KeloComponent.h"
+#include "tests/kelo/support/Harness.h"
+
+#include <gtest/gtest.h>
+
+TEST (KeloGui, SoftwareRendererOnScreen)
+{
+    kelo::Component c ("panel");
+    c.setSize (200, 100);
+    c.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    c.setVisible (true);
+    kelotest::pumpMessages();
+
+    ASSERT_NE (c.getPeer(), nullptr);
+    EXPECT_EQ (c.getRenderingEngineNames(), juce::StringArray ({ "Software Renderer", "OpenGL Renderer" }));
+    EXPECT_EQ (c.getRendererName(), "Software Renderer");
+    c.removeFromDesktop();
+}
+
+TEST (KeloGui, PopupMenuShownAndDismissed)
+{
+    kelo::Component c ("panel");
+    c.setLookAndFeelByName ("V3");
+    c.setSize (200, 100);
+    c.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    c.setVisible (true);
+    kelotest::pumpMessages();
+
+    int result = -1;
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&c.getLookAndFeel());
+    menu.addItem (1, "one");
+    menu.addItem (2, "two");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c), [&] (int r) { result = r; });
+    kelotest::pumpMessages();
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    kelotest::pumpMessages();
+    EXPECT_EQ (result, 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    c.removeFromDesktop();
+}
