@@ -15,8 +15,13 @@ ITD table is a spherical-head model at the scale of 0.341544 ms at (90, 0):
 0.341544 * (b + sin b) / (pi/2 + 1), b = asin(sin a * cos e).
 
 Run from the repository root:
-    /usr/bin/python3 scripts/gen_builtin_hrtf.py          # writes the table
-    /usr/bin/python3 scripts/gen_builtin_hrtf.py --check  # compares it, exit 1 on a difference
+    /usr/bin/python3 scripts/gen_builtin_hrtf.py [OUTPUT]
+    /usr/bin/python3 scripts/gen_builtin_hrtf.py --compare MADE COMMITTED
+The first writes the table (default OUTPUT: space/hrtf/BuiltinHrtfTables.cpp);
+the second says whether a table it made matches a committed one (see
+compare() for what must agree; exit 1 on a difference). The test
+BuiltinHrtf.GeneratorCheck does both in a scratch folder
+(cmake/CheckRegenerate.cmake).
 """
 import math
 import multiprocessing
@@ -148,20 +153,29 @@ def response(flat, freqs):
     return hh
 
 
-def third_octave_error(h, flat):
-    """Median absolute difference in dB of third-octave band levels, 100 Hz to 16 kHz."""
-    nfft = 4096
-    freqs = np.arange(1, nfft // 2) * RATE / nfft
-    ref = np.abs(np.fft.rfft(h, nfft))[1:nfft // 2] ** 2
-    got = np.abs(response(flat, freqs)) ** 2
-    errs = []
+BAND_FFT = 4096
+BAND_FREQS = np.arange(1, BAND_FFT // 2) * RATE / BAND_FFT
+
+
+def band_powers(power):
+    """Mean power in the third-octave bands from 100 Hz to 16 kHz of a power
+    spectrum at BAND_FREQS."""
+    out = []
     centre = 100.0
     while centre <= 16000.0:
         lo, hi = centre / 2 ** (1 / 6), centre * 2 ** (1 / 6)
-        sel = (freqs >= lo) & (freqs < hi)
+        sel = (BAND_FREQS >= lo) & (BAND_FREQS < hi)
         if sel.any():
-            errs.append(abs(10 * math.log10(got[sel].mean() / ref[sel].mean())))
+            out.append(power[sel].mean())
         centre *= 2 ** (1 / 3)
+    return out
+
+
+def third_octave_error(h, flat):
+    """Median absolute difference in dB of third-octave band levels, 100 Hz to 16 kHz."""
+    ref = band_powers(np.abs(np.fft.rfft(h, BAND_FFT))[1:BAND_FFT // 2] ** 2)
+    got = band_powers(np.abs(response(flat, BAND_FREQS)) ** 2)
+    errs = [abs(10 * math.log10(g / r)) for g, r in zip(got, ref)]
     return float(np.median(errs))
 
 
@@ -238,20 +252,65 @@ def render(dirs, filters, itds):
     return "\n".join(out) + "\n"
 
 
+# The fit (Steiglitz-McBride iterations, polynomial roots, the best of four
+# lengths, section pairing) does not follow its input continuously: where two
+# fits are nearly as good or two poles nearly as far out, an ulp of
+# difference in numpy's log and exp paths picks the other one, so
+# coefficients move in their third digit and sections change places (17 of
+# the 710 rows between numpy's baseline and AVX-512 paths). What stays is the
+# filter: those rows' third-octave band levels (the measure the fit is
+# judged by) agree within 0.11 dB. A regenerated table matches the committed
+# one when its text and counts are equal, its directions and ITDs (closed
+# forms printed with six significant digits) agree within one unit in the
+# sixth digit, and every row's band levels within BAND_TOLERANCE_DB.
+BAND_TOLERANCE_DB = 0.5
+
+
+def filter_rows(lines):
+    """{line number: row of values} of the filters table of a table text."""
+    rows, inside = {}, False
+    for number, line in enumerate(lines, 1):
+        if line.startswith("const double filters["):
+            inside = True
+        elif inside and line.startswith("};"):
+            break
+        elif inside:
+            rows[number] = [float(v) for v in line.strip().strip("{},").split(",")]
+    return rows
+
+
+def compare(made_path, committed_path):
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    import compare_regenerated as cr
+    made, committed = cr.read_lines(made_path), cr.read_lines(committed_path)
+    rows = filter_rows(committed)
+    closed, free = cr.parse_spec("sig=6"), cr.parse_spec("free")
+    problems = cr.compare_lines(committed_path, made, committed,
+                                lambda line, _k: free if line in rows else closed)
+    if not problems:
+        made_rows = filter_rows(made)
+        for number, row in rows.items():
+            a = band_powers(np.abs(response(made_rows[number], BAND_FREQS)) ** 2)
+            b = band_powers(np.abs(response(row, BAND_FREQS)) ** 2)
+            worst = max(abs(10 * math.log10(x / y)) for x, y in zip(a, b))
+            if worst > BAND_TOLERANCE_DB:
+                problems.append("%s:%d: third-octave levels of the filters differ by %.3f dB"
+                                " (tolerance %g dB)" % (committed_path, number, worst,
+                                                        BAND_TOLERANCE_DB))
+    for p in problems[:20]:
+        print(p)
+    return 1 if problems else 0
+
+
 def main():
-    check = "--check" in sys.argv[1:]
+    if len(sys.argv) == 4 and sys.argv[1] == "--compare":
+        return compare(sys.argv[2], sys.argv[3])
+    out = sys.argv[1] if len(sys.argv) > 1 else OUT
     dirs, filters, itds, worst = build()
     text = render(dirs, filters, itds)
-    if check:
-        with open(OUT) as f:
-            if f.read() != text:
-                print("space/hrtf/BuiltinHrtfTables.cpp differs from the generator's output")
-                return 1
-        print("table matches; worst median third-octave error %.2f dB" % worst)
-        return 0
-    with open(OUT, "w") as f:
+    with open(out, "w") as f:
         f.write(text)
-    print("wrote %s; worst median third-octave error %.2f dB" % (OUT, worst))
+    print("wrote %s; worst median third-octave error %.2f dB" % (out, worst))
     return 0
 
 

@@ -28,6 +28,16 @@ struct Guid
 const Guid pcmGuid { 0x00000001, 0x0000, 0x0010, { 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 } };
 const Guid floatGuid { 0x00000003, 0x0000, 0x0010, { 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 } };
 const Guid ambisonicPcmGuid { 0x00000001, 0x0721, 0x11D3, { 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00 } };
+constexpr uint16_t extensibleTag = 0xFFFE;
+
+/** The format tag a sub-format GUID stands for: its first field when it is
+    one of the GUIDs made from a format tag (as pcmGuid and floatGuid are),
+    else the extensible tag itself. */
+uint32_t tagOf (const Guid& g) noexcept
+{
+    const Guid fromTag { g.a, pcmGuid.b, pcmGuid.c, { 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 } };
+    return g == fromTag && g.a <= 0xFFFF ? g.a : extensibleTag;
+}
 
 int64_t saturatingAdd (int64_t a, int64_t b) noexcept
 {
@@ -173,6 +183,9 @@ void WavFileReader::readHeader()
                 }
                 metadata.bitsPerSample = bits;
 
+                // Any encoding but integer PCM and float is refused here,
+                // before anything is sized from the header.
+                uint32_t refusedTag = 0;
                 bool accepted = true;
                 metadata.usesFloatingPointData = false;
                 ambisonicBFormat = false;
@@ -180,11 +193,12 @@ void WavFileReader::readHeader()
                 {
                     metadata.usesFloatingPointData = true;
                 }
-                else if (formatTag == 0xFFFE)
+                else if (formatTag == extensibleTag)
                 {
                     if (size < 40)
                     {
                         accepted = false;
+                        refusedTag = extensibleTag;
                     }
                     else
                     {
@@ -201,17 +215,23 @@ void WavFileReader::readHeader()
                         else if (g == ambisonicPcmGuid)
                             ambisonicBFormat = true;
                         else if (! (g == pcmGuid))
+                        {
                             accepted = false;
+                            refusedTag = tagOf (g);
+                        }
                     }
                 }
                 else if (formatTag != 1)
                 {
                     accepted = false;
+                    refusedTag = formatTag;
                 }
 
                 if (! accepted)
-                    bytesPerFrame = 0;
-                else if (! audiofilelimits::isAcceptedSampleSize (bits, metadata.usesFloatingPointData))
+                    refuse (notValid,
+                            "unsupported WAV encoding (format tag " + StringHelper::toString (refusedTag) + ")",
+                            OLV_LOCATION);
+                if (! audiofilelimits::isAcceptedSampleSize (bits, metadata.usesFloatingPointData))
                     refuse (notValid, "unsupported sample size (" + StringHelper::toString (bits) + " bits)",
                             OLV_LOCATION);
             }

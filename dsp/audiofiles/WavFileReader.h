@@ -38,7 +38,10 @@ public:
     };
 
     /** Reads the header; throws "file \"p\" is not a valid WAV file" (with
-        ": " and the reason when a header value is refused). */
+        ": " and the reason when a header value is refused; any other
+        encoding, A-law, mu-law or ADPCM among them, gives
+        "unsupported WAV encoding (format tag N)", N the tag of the "fmt "
+        chunk or of its extensible sub-format). */
     explicit WavFileReader (const File& file);
     /** The same over an owned stream; name stands for the path. */
     WavFileReader (InputStream* ownedInput, const String& name);

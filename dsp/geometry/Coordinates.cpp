@@ -113,8 +113,9 @@ bool fromFormat (Point3& point, Format format, const float* values, unsigned cou
     Point3 p = point;
     switch (format)
     {
-        case Format::xyz:
-        case Format::sofacartesian: p = Point3 (v[0], v[1], v[2]); break;
+        case Format::xyz:           p = Point3 (v[0], v[1], v[2]); break;
+        // SOFA's x is to the front and its y to the left.
+        case Format::sofacartesian: p = Point3 (-v[1], v[0], v[2]); break;
         case Format::xy:            p = Point3 (v[0], v[1], 0.0f); break;
         case Format::xIncrement:    p.x += v[0]; break;
         case Format::yIncrement:    p.y += v[0]; break;
@@ -193,8 +194,8 @@ bool toFormat (Vector<float>& values, const Point3& point, Format format)
     float* v = values.data();
     switch (format)
     {
-        case Format::xyz:
-        case Format::sofacartesian: v[0] = point.x; v[1] = point.y; v[2] = point.z; break;
+        case Format::xyz:           v[0] = point.x; v[1] = point.y; v[2] = point.z; break;
+        case Format::sofacartesian: v[0] = point.y; v[1] = -point.x; v[2] = point.z; break;
         case Format::xy:            v[0] = point.x; v[1] = point.y; break;
         case Format::ade:           v[0] = azimuth; v[1] = distance; v[2] = elevation; break;
         case Format::aed:           v[0] = azimuth; v[1] = elevation; v[2] = distance; break;

@@ -16,7 +16,9 @@ namespace Coordinates
 {
 /** The coordinate formats. Azimuths are navigation degrees (0 front,
     positive clockwise) unless a format counts counterclockwise (vort3, wfs,
-    sofaspherical), elevations degrees, distances metres.
+    sofaspherical), elevations degrees, distances metres. Points have x to
+    the right, y to the front and z up; sofacartesian has SOFA's axes (x to
+    the front, y to the left, z up): (x, y, z) = (-y, x, z) of SOFA.
 
     | value | name | values | read | written |
     | 0 xyz | 1 xy | 2 x++ | 3 y++ | 4 z++ | 5 ade | 6 aed | 7 ae | 8 ad | 9 az

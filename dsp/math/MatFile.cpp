@@ -29,6 +29,17 @@ bool writeTag (FileWriter& w, int32_t type, uint32_t numBytes)
 
 } // namespace
 
+bool isValidName (const String& name) noexcept
+{
+    const auto letter = [] (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || name.size() > kMaxNameLength || ! letter (name[0]))
+        return false;
+    for (const char c : name)
+        if (! letter (c) && ! (c >= '0' && c <= '9') && c != '_')
+            return false;
+    return true;
+}
+
 String headerText (int64_t timeMs)
 {
     const String text = "Created by Orvel - Windows - "
@@ -39,6 +50,8 @@ String headerText (int64_t timeMs)
 bool write (const File& file, const String& name, uint64_t rows, uint64_t columns,
             const double* rowMajorValues, bool overwrite)
 {
+    if (! isValidName (name))
+        return false;
     const uint64_t count = rows * columns;
     const uint64_t nameBytes = name.size();
     const uint64_t padding = (8 - nameBytes % 8) % 8;

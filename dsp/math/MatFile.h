@@ -2,6 +2,7 @@
 
 #include "dsp/common/String.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace olv {
@@ -19,14 +20,22 @@ class File;
     end. */
 namespace matfile {
 
+/** Longest variable name the format takes. */
+constexpr std::size_t kMaxNameLength = 63;
+
+/** True for a variable name the format takes: a letter, then letters,
+    digits and underscores, 1 to kMaxNameLength characters in all. */
+bool isValidName (const String& name) noexcept;
+
 /** The 116-byte descriptive text of the header for a time in ms since 1970:
     "Created by Orvel - Windows - " and the date and time
     ("05/03/2024 - 14h07m09s"), cut or padded with spaces. */
 String headerText (int64_t timeMs);
 
 /** Writes the file, replacing it safely (replaceFile); values are given in
-    row-major order. Throws as File::prepareToReplace; false when the file
-    cannot be opened, a write or seek fails, or the sizes do not fit the
+    row-major order. False, before the file is touched, for a name that is
+    not isValidName; then throws as File::prepareToReplace; false when the
+    file cannot be opened, a write or seek fails, or the sizes do not fit the
     format's 32-bit fields. */
 bool write (const File& file, const String& name, uint64_t rows, uint64_t columns,
             const double* rowMajorValues, bool overwrite);

@@ -254,6 +254,8 @@ bool Matrix<T>::saveAsText (const File& file, int decimals, const String& name) 
 template <typename T>
 bool Matrix<T>::saveAsMatFile (const File& file, const String& name, bool overwrite) const
 {
+    if (! matfile::isValidName (name))
+        return false;
     // Every instance exports doubles; an int converts to double exactly.
     std::vector<double> values (static_cast<std::size_t> (count));
     for (uint64_t i = 0; i < count; ++i)

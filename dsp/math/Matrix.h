@@ -75,9 +75,11 @@ public:
     virtual bool saveAsText (const File& file, int decimals, const String& name) const;
 
     /** Exports a level-5 MAT file with one double variable of that name
-        (replacing the file safely). Throws as File::prepareToReplace when the
-        file exists without overwrite, or is a folder; false when the file
-        cannot be written or the matrix is too large for the format. */
+        (replacing the file safely). False, before the file is touched, for a
+        name the format does not take (matfile::isValidName); throws as
+        File::prepareToReplace when the file exists without overwrite, or is a
+        folder; false when the file cannot be written or the matrix is too
+        large for the format. */
     virtual bool saveAsMatFile (const File& file, const String& name, bool overwrite) const;
 
     uint64_t rows = 0;

@@ -214,9 +214,10 @@ void loadSofa (HrtfData& set, const olv::String& name, bool sos)
             read = file.ReadDataIR (data.data(), m, r, n);
         if (! read)
             OLV_THROW ("Could not read data samples in file " + quoted (path));
+        const char* const dataName = sos ? "Data.SOS" : "Data.IR";
         for (double v : data)
             if (! std::isfinite (v))
-                OLV_THROW ("Could not read data samples in file " + quoted (path));
+                OLV_THROW (olv::String (dataName) + " in file " + quoted (path) + " holds samples that are not finite");
 
         std::vector<double> delays (m * r, 0.0);
         if (sos)
@@ -240,7 +241,7 @@ void loadSofa (HrtfData& set, const olv::String& name, bool sos)
         }
         for (double v : delays)
             if (! std::isfinite (v))
-                OLV_THROW ("Could not read data delays in file " + quoted (path));
+                OLV_THROW ("Data.Delay in file " + quoted (path) + " holds samples that are not finite");
 
         const olv::Point3 listener = getSofaListenerPosition (file);
         if (! (listener.x * listener.x + listener.y * listener.y + listener.z * listener.z <= 1e-7f))

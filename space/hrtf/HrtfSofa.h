@@ -7,8 +7,8 @@
 
 namespace Vort {
 
-/** A SOFA position triple as a point: "cartesian" in metres as it is,
-    "spherical" (counter-clockwise azimuth, elevation in degrees, distance in
+/** A SOFA position triple as a point: "cartesian" in metres with SOFA's
+    axes (x front, y left, z up) turned to ours (-y, x, z), "spherical" (counter-clockwise azimuth, elevation in degrees, distance in
     metres) through the navigation azimuth -azimuth. Other units fail with
     "unexpected sofa units :<units>", other types with
     "unexpected sofa coordinate format :<type>". A triple that is not finite

@@ -72,7 +72,7 @@ TEST (AudioFileLimits, CraftedAndTruncatedHeaders)
         { "WAV 0 bits", wavWith (fmtBody (1, 1, 44100, 0), frames16 (1, 4)), false, wavNo + ": unsupported sample size (0 bits)", 0 },
         { "WAV 12 bits", wavWith (fmtBody (1, 1, 44100, 12), frames16 (1, 4)), false, wavNo + ": unsupported sample size (12 bits)", 0 },
         { "WAV 16-bit float", wavWith (fmtFloat16, frames16 (1, 4)), false, wavNo + ": unsupported sample size (16 bits)", 0 },
-        { "WAV unaccepted 4-bit ADPCM", wavWith (fmtBody (0x11, 1, 44100, 4), frames16 (1, 4)), false, "", 0 },
+        { "WAV 4-bit IMA ADPCM", wavWith (fmtBody (0x11, 1, 44100, 4), frames16 (1, 4)), false, wavNo + ": unsupported WAV encoding (format tag 17)", 0 },
         { "WAV data size beyond the file", wavWith (fmtBody (1, 2, 44100, 16), frames16 (2, 10), 0x7FFFFFF0), false, "", 10 },
         { "WAV data size 0xFFFFFFFF", wavWith (fmtBody (1, 2, 44100, 16), frames16 (2, 10), 0xFFFFFFFF), false, "", 10 },
         { "WAV data cut inside a frame", truncated (plainWav, plainWav.size() - 1), false, "", 9 },

@@ -98,3 +98,22 @@ TEST (AiffReader, SoxAifcFilesStopAtTheChunkAfterFverCommAndSsnd)
     EXPECT_EQ (reader->getDefaultExtension(), ".aiff");
     EXPECT_TRUE (reader->getMarkers().empty());
 }
+
+TEST (WavReader, SoxEncodingsNotReadAreRefusedByTheFactory)
+{
+    // sox's A-law, mu-law and ADPCM files: the factory hands over the WAV
+    // reader's refusal with the quoted path and the file's format tag.
+    struct Case { const char* name; int tag; };
+    const Case cases[] = {
+        { "wav_alaw_1ch.wav", 6 }, { "wav_ulaw_1ch.wav", 7 },
+        { "wav_msadpcm_1ch.wav", 2 }, { "wav_imaadpcm_1ch.wav", 17 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const olv::File file (fixture (c.name));
+        EXPECT_EQ (thrownMessage ([&] { std::unique_ptr<olv::AudioFileReader> r (olv::AudioFileReader::createReader (file)); }),
+                   "file \"" + file.getFullPathName() + "\" is not a valid WAV file: unsupported WAV encoding (format tag "
+                       + std::to_string (c.tag) + ")");
+    }
+}

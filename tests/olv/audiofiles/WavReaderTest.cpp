@@ -117,7 +117,6 @@ TEST (WavReader, ExtensibleSubFormats)
         { "PCM", pcmGuid, 16, 10, false, false },
         { "float", floatGuid, 32, 5, true, false },
         { "B-format PCM", ambiPcmGuid, 16, 10, false, true },
-        { "B-format float (not accepted)", ambiFloatGuid, 32, 0, false, false },
     };
     for (const auto& c : cases)
     {
@@ -132,31 +131,50 @@ TEST (WavReader, ExtensibleSubFormats)
         EXPECT_EQ (r->getSampleRate(), 48000.0);
     }
 
-    // An extensible chunk of 39 bytes gives length 0.
-    Bytes body = extensibleFmtBody (2, 48000, 16, pcmGuid);
-    body.resize (39);
-    Bytes chunks = chunkLE ("fmt ", body);
-    append (chunks, chunkLE ("data", stereo16 (10)));
-    const Bytes wav = riff (chunks);
-    EXPECT_EQ (readerFor<WavFileReader> (wav, "x.wav")->getLengthInSamples(), 0);
 }
 
-TEST (WavReader, UnacceptedFormatsAndDataBeforeFmtReadAsZeros)
+TEST (WavReader, EncodingsNotReadAreRefused)
 {
-    Bytes adpcm = chunkLE ("fmt ", fmtBody (2, 2, 44100, 16));
-    append (adpcm, chunkLE ("data", stereo16 (10)));
+    // Format tags and extensible sub-formats the reader does not decode.
+    Bytes shortExtensible = extensibleFmtBody (2, 48000, 16, pcmGuid);
+    shortExtensible.resize (39);
+    const Bytes aLawGuid = guidBytes (6, 0, 0x10, { 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71 });
+    const Bytes otherGuid = guidBytes (1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 });
+    struct Case { const char* what; Bytes fmt; unsigned tag; };
+    const Case cases[] = {
+        { "tag 0", fmtBody (0, 2, 44100, 16), 0 },
+        { "MS ADPCM", fmtBody (2, 2, 44100, 4), 2 },
+        { "A-law", fmtBody (6, 2, 8000, 8), 6 },
+        { "mu-law", fmtBody (7, 2, 8000, 8), 7 },
+        { "IMA ADPCM", fmtBody (0x11, 2, 44100, 4), 17 },
+        { "MPEG layer 3", fmtBody (0x55, 2, 44100, 0), 85 },
+        { "tag 0xFFFF", fmtBody (0xFFFF, 2, 44100, 16), 65535 },
+        { "extensible A-law", extensibleFmtBody (2, 8000, 8, aLawGuid), 6 },
+        { "extensible B-format float", extensibleFmtBody (2, 48000, 32, ambiFloatGuid), 65534 },
+        { "extensible, other GUID", extensibleFmtBody (2, 48000, 16, otherGuid), 65534 },
+        { "extensible chunk of 39 bytes", shortExtensible, 65534 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Bytes chunks = chunkLE ("fmt ", c.fmt);
+        append (chunks, chunkLE ("data", stereo16 (10)));
+        EXPECT_EQ (thrownMessage ([&] { readerFor<WavFileReader> (riff (chunks), "x.wav"); }),
+                   "file \"x.wav\" is not a valid WAV file: unsupported WAV encoding (format tag "
+                       + std::to_string (c.tag) + ")");
+    }
+}
+
+TEST (WavReader, DataBeforeFmtReadsAsZeros)
+{
     Bytes early = chunkLE ("data", stereo16 (10));
     append (early, chunkLE ("fmt ", fmtBody (1, 2, 44100, 16)));
-    for (const Bytes& chunks : { adpcm, early })
-    {
-        const Bytes wav = riff (chunks);
-        auto r = readerFor<WavFileReader> (wav, "x.wav");
-        EXPECT_EQ (r->getLengthInSamples(), 0);
-        bool ok = false;
-        const std::vector<float> left = channel (*r, 0, 0, 4, &ok);
-        EXPECT_TRUE (ok);
-        EXPECT_EQ (left, std::vector<float> (4, 0.0f));
-    }
+    auto r = readerFor<WavFileReader> (riff (early), "x.wav");
+    EXPECT_EQ (r->getLengthInSamples(), 0);
+    bool ok = false;
+    const std::vector<float> left = channel (*r, 0, 0, 4, &ok);
+    EXPECT_TRUE (ok);
+    EXPECT_EQ (left, std::vector<float> (4, 0.0f));
 }
 
 TEST (WavReader, EmptyAndSkippedChunksBeforeTheData)

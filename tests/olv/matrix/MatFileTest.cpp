@@ -93,7 +93,8 @@ TEST (MatrixDense, MatLayoutOfATwoByTwo)
 TEST (MatrixDense, MatNamesPaddedToEightBytes)
 {
     struct Case { const char* name; std::size_t padding; };
-    const Case cases[] = { { "", 0 }, { "abcdefgh", 0 }, { "abcdefghi", 7 }, { "xyz", 5 } };
+    const std::string longest (olv::matfile::kMaxNameLength, 'n');
+    const Case cases[] = { { "abcdefgh", 0 }, { "abcdefghi", 7 }, { "xyz", 5 }, { longest.c_str(), 1 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -109,6 +110,39 @@ TEST (MatrixDense, MatNamesPaddedToEightBytes)
         EXPECT_EQ (b.substr (176, length + c.padding), std::string (c.name) + std::string (c.padding, ' '));
         EXPECT_EQ (intAt (b, valuesTag), 9);
         EXPECT_EQ (doubleAt (b, valuesTag + 8), 16777217.0); // exact: no float on the way
+    }
+}
+
+TEST (MatrixDense, MatNamesTheFormatTakes)
+{
+    // A letter, then letters, digits and underscores, 1 to 63 characters;
+    // any other name is refused before the file is touched. The accepted
+    // ones are read back by name with scipy (MatrixDense.MatFilesReadByScipy).
+    struct Case { std::string name; bool accepted; };
+    const Case cases[] = {
+        { "a", true }, { "Z", true }, { "x1", true }, { "a_b", true }, { "A1_b2_", true },
+        { std::string (63, 'q'), true }, { "n" + std::string (62, '9'), true },
+        { "", false }, { "a b", false }, { "1a", false }, { "_a", false }, { "a-b", false },
+        { "a.b", false }, { "a\tb", false }, { "\xc3\xa9t\xc3\xa9", false }, { "a\xc3\xa9", false },
+        { std::string ("a\0b", 3), false }, { std::string (64, 'q'), false },
+    };
+    const Matrix<double> m (1, 2, 0.25);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::PrintToString (c.name));
+        EXPECT_EQ (olv::matfile::isValidName (c.name), c.accepted);
+        ScratchFolder dir;
+        const olv::File target (dir / "keep.mat");
+        testing_files::writeText (target.getFullPathName(), "old");
+        // Without overwrite a refused name returns false rather than throwing.
+        if (! c.accepted)
+            EXPECT_FALSE (m.saveAsMatFile (target, c.name, false));
+        EXPECT_EQ (m.saveAsMatFile (target, c.name, true), c.accepted);
+        EXPECT_EQ (readText (target.getFullPathName()) == "old", ! c.accepted);
+        EXPECT_EQ (dir.names(), (std::vector<std::string> { "keep.mat" }));
+        const olv::File fresh (dir / "new.mat");
+        EXPECT_EQ (m.saveAsMatFile (fresh, c.name, false), c.accepted);
+        EXPECT_EQ (fresh.existsAsFile(), c.accepted);
     }
 }
 

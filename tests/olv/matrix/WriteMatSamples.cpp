@@ -35,5 +35,12 @@ int main (int argc, char** argv)
     i.data = { 16777217, -7, 2147483647, -2147483647 - 1 };
     ok = i.saveAsMatFile (olv::File (folder + "/i.mat"), "integersNamed16", true) && ok;
 
+    // Names at the edges of the format's rule, one file each.
+    const olv::Matrix<double> one (1, 1, 7.0);
+    const std::string names[] = { "a", "Z", "x1", "a_b", "A1_b2_", std::string (63, 'q'), "n" + std::string (62, '9') };
+    int k = 0;
+    for (const std::string& name : names)
+        ok = one.saveAsMatFile (olv::File (folder + "/name" + std::to_string (k++) + ".mat"), name, true) && ok;
+
     return ok ? 0 : 1;
 }

@@ -252,9 +252,10 @@ TEST (HrtfLoaders, SofaCases)
         { "hrir_listener_far", "ListenerPosition is not [0 0 0], which is not (yet) supported" },
         { "sos_delay_row", "Could not read data delays in file " + path ("sos_delay_row") },
         { "hrir_huge_m", path ("hrir_huge_m") + " is too large for an HRTF set" },
-        { "hrir_nan_data", "Could not read data samples in file " + path ("hrir_nan_data") },
+        { "hrir_nan_data", "Data.IR in file " + path ("hrir_nan_data") + " holds samples that are not finite" },
+        { "sos_inf_data", "Data.SOS in file " + path ("sos_inf_data") + " holds samples that are not finite" },
         { "hrir_rate_zero", "Could not read samplerate in file " + path ("hrir_rate_zero") },
-        { "hrir_inf_delay", "Could not read data delays in file " + path ("hrir_inf_delay") },
+        { "hrir_inf_delay", "Data.Delay in file " + path ("hrir_inf_delay") + " holds samples that are not finite" },
         { "hrir_nan_position", "SourcePosition is not finite" },
     };
     for (const Case& c : cases)

@@ -32,7 +32,8 @@ TEST (HrtfLoaders, SofaCoordinatesToPoints)
     using UK = sofa::UnitKind;
     struct Case { double a, b, c; CK type; UK units; double x, y, z; };
     const Case cases[] = {
-        { 1, 2, 3, CK::Cartesian, UK::Metre, 1, 2, 3 },
+        { 1, 2, 3, CK::Cartesian, UK::Metre, -2, 1, 3 },                 // SOFA: x front, y left
+        { 0, 1.5, 0, CK::Cartesian, UK::Metre, -1.5, 0, 0 },
         { 90, 0, 2, CK::Spherical, UK::SphericalUnits, -2, 0, 0 },       // azimuth counter-clockwise
         { -90, 0, 1, CK::Spherical, UK::SphericalUnits, 1, 0, 0 },
         { 0, 45, 1, CK::Spherical, UK::SphericalUnits, 0, std::cos (45 * d2r), std::sin (45 * d2r) },
@@ -79,6 +80,43 @@ TEST (HrtfLoaders, KemarPositionsMatchTheReference)
     EXPECT_EQ (rows, 4);
     const olv::Point3 listener = Vort::getSofaListenerPosition (file);
     EXPECT_EQ (listener, olv::Point3 (0, 0, 0));
+}
+
+TEST (HrtfLoaders, CartesianAndSphericalSourcePositionsAgree)
+{
+    // One set of directions stored both ways by make-sofa-loader-cases.py,
+    // with the points it computes in our axes.
+    const auto fixture = [] (const char* stem) {
+        return sofa::File (std::string (ORVEL_TEST_BINARY_DIR) + "/fixtures/" + stem + ".sofa");
+    };
+    const olv::Point3Array spherical = Vort::getSofaSourcePositions (fixture ("hrir_directions_spherical"));
+    const olv::Point3Array cartesian = Vort::getSofaSourcePositions (fixture ("hrir_directions_cartesian"));
+    std::ifstream in (std::string (ORVEL_TEST_SOURCE_DIR) + "/fixtures/directions_reference.txt");
+    std::string line;
+    std::size_t i = 0;
+    while (std::getline (in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream s (line);
+        double x, y, z;
+        s >> x >> y >> z;
+        ASSERT_LT (i, spherical.size());
+        ASSERT_LT (i, cartesian.size());
+        // Cartesian values are only rounded to float; the spherical ones go
+        // through float sine and cosine of values up to 2 m: a few ulp.
+        const double tol = 1e-6;
+        EXPECT_NEAR (cartesian[i].x, x, tol) << i;
+        EXPECT_NEAR (cartesian[i].y, y, tol) << i;
+        EXPECT_NEAR (cartesian[i].z, z, tol) << i;
+        EXPECT_NEAR (spherical[i].x, cartesian[i].x, tol) << i;
+        EXPECT_NEAR (spherical[i].y, cartesian[i].y, tol) << i;
+        EXPECT_NEAR (spherical[i].z, cartesian[i].z, tol) << i;
+        ++i;
+    }
+    EXPECT_EQ (i, 4u);
+    EXPECT_EQ (spherical.size(), 4u);
+    EXPECT_EQ (cartesian.size(), 4u);
 }
 
 TEST (HrtfLoaders, SofaAttributesInNameOrderIgnoringCase)
