@@ -5,6 +5,7 @@
 #include "dsp/common/Exception.h"
 #include "dsp/files/File.h"
 #include "dsp/files/FileReader.h"
+#include "dsp/files/FileSystemCalls.h"
 #include "dsp/files/FileWriter.h"
 #include "dsp/files/MemoryMappedFile.h"
 #include "dsp/files/ReplaceFile.h"
@@ -19,6 +20,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using olv::File;
 using testing_files::FailingCalls;
@@ -234,6 +238,35 @@ TEST (Files, FileReaderFailures)
     EXPECT_EQ (messageOf ([&] { olv::FileReader r { File (path) }; }),
                "Could not open file \"" + path + "\". Unsupported format?");
     EXPECT_EQ (File (path).readWholeText(), "");
+}
+
+TEST (Files, OnlyRegularFilesAreOpenedForReading)
+{
+    // Opening a FIFO that no one writes would block for ever: the alarm ends
+    // the test instead if that comes back.
+    ScratchFolder dir;
+    const std::string fifo = File (dir / "fifo").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    ::alarm (120);
+
+    const std::string expected = "\"" + fifo + "\" is not a regular file";
+    EXPECT_EQ (messageOf ([&] { olv::FileReader r { File (fifo) }; }), expected);
+    EXPECT_EQ (messageOf ([&] { File (fifo).readWholeFile(); }), expected);
+    EXPECT_EQ (messageOf ([&] { olv::TextFileReader r; r.open (fifo); }), expected);
+    EXPECT_EQ (File (fifo).readWholeText(), "");
+    // A device and a folder, through the call itself.
+    EXPECT_EQ (messageOf ([] { olv::FileSystemCalls::real().openForReading ("/dev/null"); }),
+               "\"/dev/null\" is not a regular file");
+    EXPECT_EQ (messageOf ([&] { olv::FileSystemCalls::real().openForReading (dir.path.c_str()); }),
+               "\"" + dir.path + "\" is not a regular file");
+    ::alarm (0);
+
+    // A regular file reads as before, with blocking reads.
+    writeText (dir / "f", "abc");
+    olv::FileReader reader { File (dir / "f") };
+    char bytes[3] = {};
+    EXPECT_EQ (reader.read (bytes, 3), 3);
+    EXPECT_EQ (std::string (bytes, 3), "abc");
 }
 
 TEST (Files, FileWriterStartsAtTheEndAndPatches)
