@@ -32,9 +32,16 @@ int FileSystemCalls::openForReading (const char* path)
     do
         fd = ::open (path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fd;
     struct stat st {};
+    if (fd < 0)
+    {
+        // A socket cannot be opened at all: say what it is all the same.
+        const int openError = errno;
+        if (::stat (path, &st) == 0 && ! S_ISREG (st.st_mode))
+            throw Exception (StringHelper::quoted (path) + " is not a regular file", OLV_LOCATION);
+        errno = openError;
+        return fd;
+    }
     if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode))
     {
         ::close (fd);

@@ -20,11 +20,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
-#include <memory>
-#include <vector>
 
 namespace olv
 {

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using olv::File;
@@ -254,9 +256,20 @@ TEST (Files, OnlyRegularFilesAreOpenedForReading)
     EXPECT_EQ (messageOf ([&] { File (fifo).readWholeFile(); }), expected);
     EXPECT_EQ (messageOf ([&] { olv::TextFileReader r; r.open (fifo); }), expected);
     EXPECT_EQ (File (fifo).readWholeText(), "");
-    // A device and a folder, through the call itself.
+    // A device, a socket and a folder, through the call itself.
     EXPECT_EQ (messageOf ([] { olv::FileSystemCalls::real().openForReading ("/dev/null"); }),
                "\"/dev/null\" is not a regular file");
+    const std::string socketPath = File (dir / "socket").getFullPathName();
+    const int s = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (s, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketPath.size(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.c_str());
+    ASSERT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    EXPECT_EQ (messageOf ([&] { olv::FileReader r { File (socketPath) }; }),
+               "\"" + socketPath + "\" is not a regular file");
+    ::close (s);
     EXPECT_EQ (messageOf ([&] { olv::FileSystemCalls::real().openForReading (dir.path.c_str()); }),
                "\"" + dir.path + "\" is not a regular file");
     ::alarm (0);
