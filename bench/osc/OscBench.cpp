@@ -5,6 +5,7 @@
 #include "dsp/memory/MemoryOutputStream.h"
 #include "dsp/osc/OscBundle.h"
 #include "dsp/osc/OscInputStream.h"
+#include "dsp/osc/OscInterface.h"
 #include "dsp/osc/OscOutputStream.h"
 
 #include <benchmark/benchmark.h>
@@ -90,5 +91,24 @@ void PacketWriteAndRead (benchmark::State& state)
     }
 }
 BENCHMARK (PacketWriteAndRead);
+
+/** An ".xml" preset of N leaves (/preset/v VALUE, about 13 bytes a
+    leaf: 1 MB at 80,000) read into its messages. The reading is linear in
+    the leaves: 80,000 must take well under 0.5 s. */
+void ReadXmlPresetLeaves (benchmark::State& state)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preset>\n";
+
+    for (int i = 0; i < state.range (0); ++i)
+        text += "<v>" + std::to_string (i % 1000) + ".5</v>\n";
+
+    text += "</preset>\n";
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (olv::OscInterface::readXmlPresetFromText (text, "bench.xml"));
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+}
+BENCHMARK (ReadXmlPresetLeaves)->Arg (10000)->Arg (80000)->Unit (benchmark::kMillisecond);
 
 } // namespace

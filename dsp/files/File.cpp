@@ -214,7 +214,15 @@ String File::readWholeText() const
 {
     if (! existsAsFile())
         return String();
-    const int fd = fs().openForReading (path.c_str());
+    int fd = -1;
+    try
+    {
+        fd = fs().openForReading (path.c_str());
+    }
+    catch (const Exception&)
+    {
+        return String(); // not a regular file
+    }
     if (fd < 0)
         return String();
     String text;

@@ -123,7 +123,8 @@ public:
     /** The whole file, read through a FileReader (its exceptions apply). */
     MemoryBlock readWholeFile() const;
 
-    /** The whole file as a text; empty when it cannot be opened. */
+    /** The whole file as a text; empty when it cannot be opened or is not a
+        regular file. */
     String readWholeText() const;
 
     /** The first child of this folder named prefix + suffix, or prefix +

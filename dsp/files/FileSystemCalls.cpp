@@ -1,5 +1,8 @@
 #include "dsp/files/FileSystemCalls.h"
 
+#include "dsp/common/Exception.h"
+#include "dsp/text/StringHelper.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -24,12 +27,30 @@ FileSystemCalls::Status FileSystemCalls::status (const char* path)
 
 int FileSystemCalls::openForReading (const char* path)
 {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
     int fd;
     do
-        fd = ::open (path, O_RDONLY | O_CLOEXEC);
+        fd = ::open (path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    if (fd >= 0)
-        ::posix_fadvise (fd, 0, 0, POSIX_FADV_SEQUENTIAL); // files are read front to back
+    struct stat st {};
+    if (fd < 0)
+    {
+        // A socket cannot be opened at all: say what it is all the same.
+        const int openError = errno;
+        if (::stat (path, &st) == 0 && ! S_ISREG (st.st_mode))
+            throw Exception (StringHelper::quoted (path) + " is not a regular file", OLV_LOCATION);
+        errno = openError;
+        return fd;
+    }
+    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode))
+    {
+        ::close (fd);
+        throw Exception (StringHelper::quoted (path) + " is not a regular file", OLV_LOCATION);
+    }
+    const int flags = ::fcntl (fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
+    ::posix_fadvise (fd, 0, 0, POSIX_FADV_SEQUENTIAL); // files are read front to back
     return fd;
 }
 

@@ -13,7 +13,7 @@ namespace olv {
     installed a replacement with ScopedFileSystemCalls. A replacement derives
     from this class and overrides the calls it wants to fail, calling the
     base for the others. Every call returns what its POSIX counterpart does
-    (-1 with errno on failure). Not synchronised: install a replacement only
+    (-1 with errno on failure); openForReading also throws (see there). Not synchronised: install a replacement only
     while no other thread uses the file layer. */
 class FileSystemCalls
 {
@@ -30,7 +30,10 @@ public:
 
     /** Status of the path (exists false when it cannot be read). */
     virtual Status status (const char* path);
-    /** open (path, O_RDONLY), with the sequential-reading hint. */
+    /** open (path, O_RDONLY), with the sequential-reading hint. Opens
+        without blocking and refuses anything but a regular file (a FIFO, a
+        device, a socket, a folder) with olv::Exception
+        "<quoted path> is not a regular file". */
     virtual int openForReading (const char* path);
     /** open (path, O_WRONLY | O_CREAT, 0666): existing content kept. */
     virtual int openForWriting (const char* path);

@@ -1,6 +1,7 @@
 #include "dsp/files/TextFileReader.h"
 
 #include "dsp/common/Exception.h"
+#include "dsp/files/FileSystemCalls.h"
 
 namespace olv {
 
@@ -19,6 +20,13 @@ bool TextFileReader::open (const String& newPath)
 {
     close();
     path = newPath;
+    // The stream library would block for ever on a FIFO: the file layer's
+    // open refuses anything but a regular file first.
+    auto& calls = FileSystemCalls::current();
+    const int fd = calls.openForReading (path.c_str());
+    if (fd < 0)
+        return false;
+    calls.close (fd);
     try
     {
         stream.clear();

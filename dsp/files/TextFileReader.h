@@ -18,8 +18,9 @@ public:
     TextFileReader& operator= (const TextFileReader&) = delete;
 
     /** Closes any open file, then opens the path; true when the stream is
-        usable. Throws olv::Exception with the stream library's text when it
-        fails with an exception. */
+        usable. Throws olv::Exception "<quoted path> is not a regular file"
+        for a FIFO, device, socket or folder, and with the stream library's
+        text when it fails with an exception. */
     bool open (const String& path);
 
     /** The characters up to a line feed (or a lone carriage return when

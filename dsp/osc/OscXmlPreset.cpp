@@ -1,4 +1,5 @@
-// ".xml" preset files of OscInterface, through JUCE's XML classes.
+// ".xml" preset files of OscInterface: written with JUCE's XML classes, read
+// with readXmlDocument (Expat), which is made for files from outside.
 //
 // Layout: an XML declaration, a comment naming the library version and the
 // time, then the root element "preset". Each message is a path of elements
@@ -15,15 +16,12 @@
 #include "dsp/memory/MemoryOutputStream.h"
 #include "dsp/text/StringHelper.h"
 #include "dsp/text/XmlHead.h"
-#include "dsp/text/XmlTextCheck.h"
+#include "dsp/text/XmlReader.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
-#include <memory>
-#include <vector>
 
 namespace olv
 {
@@ -128,44 +126,54 @@ juce::XmlElement::TextFormat elementFormat()
     return format;
 }
 
-/** Takes the leaves out of the tree, one per walk from the root. */
-OSCBundle extractMessages (juce::XmlElement& root)
+/** The value of an "index" attribute as the element's address part: its
+    leading whole number (after any spaces), or -1 for a negative number or
+    none. */
+int indexOf (const XmlNode& element)
 {
-    OSCBundle bundle;
+    const String* text = element.findAttribute ("index");
 
-    while (root.getNumChildElements() > 0)
+    if (text == nullptr)
+        return -1;
+
+    size_t i = 0;
+
+    while (i < text->size() && ((*text)[i] == ' ' || (*text)[i] == '\t' || (*text)[i] == '\r' || (*text)[i] == '\n'))
+        ++i;
+
+    if (i < text->size() && (*text)[i] == '-')
+        return -1;
+
+    int64_t value = 0;
+
+    for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i)
     {
-        juce::XmlElement* current = &root;
-        juce::XmlElement* child = root.getFirstChildElement();
-        String address;
+        value = value * 10 + ((*text)[i] - '0');
 
-        for (;;)
-        {
-            address += "/" + fromJuce (current->getTagName());
-
-            if (current->hasAttribute ("index"))
-            {
-                const int index = current->getIntAttribute ("index", -1);
-
-                if (index >= 0)
-                    address += "/" + StringHelper::toString (index);
-            }
-
-            if (child->getNumChildElements() == 0)
-            {
-                if (child->isTextElement())
-                    bundle.addMessage (OSCMessage::fromText (address + " " + fromJuce (child->getText())));
-
-                current->removeChildElement (child, true);
-                break;
-            }
-
-            current = child;
-            child = child->getFirstChildElement();
-        }
+        if (value > std::numeric_limits<int>::max())
+            return -1;
     }
 
-    return bundle.withoutAddressPrefix (OscAddress ("/preset"));
+    return (int) value;
+}
+
+/** One message per text node below the element, in document order; the
+    address names the elements above it, with their indexes. */
+void addMessages (OSCBundle& bundle, const XmlNode& element, const String& parentAddress)
+{
+    String address = parentAddress + "/" + element.name;
+    const int index = indexOf (element);
+
+    if (index >= 0)
+        address += "/" + StringHelper::toString (index);
+
+    for (const auto& child : element.children)
+    {
+        if (child.isText())
+            bundle.addMessage (OSCMessage::fromText (address + " " + child.text));
+        else
+            addMessages (bundle, child, address);
+    }
 }
 
 } // namespace
@@ -195,16 +203,10 @@ bool OscInterface::writeXmlPreset (const String& path) const
 
 OSCBundle OscInterface::readXmlPresetFromText (const String& text, const String& pathForErrors)
 {
-    if (! isValidUtf8 (text) || ! isAcceptableXmlText (text))
-        throw exceptions::UnsupportedFile (pathForErrors, OLV_LOCATION);
-
-    juce::XmlDocument document (toJuce (text));
-    std::unique_ptr<juce::XmlElement> root (document.getDocumentElement());
-
-    if (root == nullptr || document.getLastParseError().isNotEmpty())
-        throw exceptions::UnsupportedFile (pathForErrors, OLV_LOCATION);
-
-    return extractMessages (*root);
+    const XmlNode root = readXmlDocument (text, pathForErrors);
+    OSCBundle bundle;
+    addMessages (bundle, root, String());
+    return bundle.withoutAddressPrefix (OscAddress ("/preset"));
 }
 
 OSCBundle OscInterface::readXmlPreset (const String& path)

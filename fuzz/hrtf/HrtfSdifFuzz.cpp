@@ -40,7 +40,7 @@ void readFrame (SdifFile* f)
             else if ((s == "XIIR" || s == "XFIR") && size <= 4096)
             {
                 olv::Vector<float> values (static_cast<size_t> (size), 0.0f);
-                bytes = olv::SdifUtils::readFloatMatrix (f, values);
+                bytes = olv::SdifUtils::readFloatMatrix (f, values, SdifMatrixRows (f), SdifMatrixColumns (f));
             }
             else
             {

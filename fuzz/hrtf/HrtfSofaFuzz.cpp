@@ -77,11 +77,15 @@ void write (const std::string& path, Bytes& in)
         }
         return v;
     };
-    const int listener = position ("ListenerPosition", in.flag() ? dM : dI, in.next() != 3, false);
+    // Each position variable is filled with exactly as many values as its
+    // first dimension (M or I) gives it.
+    const bool listenerRows = in.flag();
+    const int listener = position ("ListenerPosition", listenerRows ? dM : dI, in.next() != 3, false);
     int up = position ("ListenerUp", dI, false, false);
     int view = position ("ListenerView", dI, true, false);
     const bool spherical = in.flag();
-    const int source = position ("SourcePosition", in.flag() ? dI : dM, in.next() != 5, spherical);
+    const bool sourceRows = ! in.flag();
+    const int source = position ("SourcePosition", sourceRows ? dM : dI, in.next() != 5, spherical);
     int recv, emit;
     {
         int dims[] = { dR, dC, dI };
@@ -109,10 +113,10 @@ void write (const std::string& path, Bytes& in)
             x = in.value();
         nc_put_var_double (nc, var, v.data());
     };
-    fill (listener, 3 * (in.pos % 2 ? M : 1));
+    fill (listener, 3 * (listenerRows ? M : 1));
     fill (up, 3);
     fill (view, 3);
-    fill (source, 3 * M);
+    fill (source, 3 * (sourceRows ? M : 1));
     fill (recv, 3 * R);
     fill (emit, 3);
     const double r = 8000.0 + 1000.0 * in.next() - (in.next() == 9 ? 1e6 : 0.0);

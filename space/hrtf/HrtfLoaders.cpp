@@ -8,6 +8,7 @@
 #include "dsp/common/Exception.h"
 #include "dsp/dsp/filters/BiquadCoefficients.h"
 #include "dsp/files/File.h"
+#include "dsp/files/FileReader.h"
 #include "dsp/geometry/SphericalPoint.h"
 #include "dsp/text/StringHelper.h"
 #include "libsdif/sdif.h"
@@ -60,6 +61,14 @@ bool isSignature (SdifSignature s, const char* text)
     return s == SdifSignatureOf (text[0], text[1], text[2], text[3]);
 }
 
+// Opens the file as the library's readers do, which refuses a FIFO, device
+// or socket ("... is not a regular file") before the SDIF or netCDF library
+// could wait in its own open for ever.
+void refuseIfNotRegularFile (const olv::String& path)
+{
+    const olv::FileReader check { olv::File (path) };
+}
+
 // The frames of a legacy file into the set (steps after the header).
 void readSdifFrames (HrtfData& set, const olv::String& path, unsigned filtersLength)
 {
@@ -107,7 +116,8 @@ void readSdifFrames (HrtfData& set, const olv::String& path, unsigned filtersLen
                 if (isSignature (ms, "XCAR"))
                 {
                     olv::Point3Array p;
-                    bytes = olv::SdifUtils::readXyzMatrix (f, p);
+                    if (SdifMatrixRows (f) == 1)
+                        bytes = olv::SdifUtils::readXyzMatrix (f, p);
                     if (p.size() != 1)
                         OLV_THROW ("exception reading XCAR matrix " + path);
                     point.position = p[0];
@@ -115,7 +125,8 @@ void readSdifFrames (HrtfData& set, const olv::String& path, unsigned filtersLen
                 else if (isSignature (ms, "XAED"))
                 {
                     olv::Point3Array p;
-                    bytes = olv::SdifUtils::readAedMatrix (f, p);
+                    if (SdifMatrixRows (f) == 1)
+                        bytes = olv::SdifUtils::readAedMatrix (f, p);
                     if (p.size() != 1)
                         OLV_THROW ("exception reading XAED matrix " + quoted (path));
                     point.position = p[0];
@@ -130,7 +141,7 @@ void readSdifFrames (HrtfData& set, const olv::String& path, unsigned filtersLen
                 {
                     if (isFir)
                         OLV_THROW ("XIIR matrix with FIR filters ? " + quoted (path));
-                    bytes = olv::SdifUtils::readFloatMatrix (f, filters);
+                    bytes = olv::SdifUtils::readFloatMatrix (f, filters, numChannels, filtersLength);
                     const unsigned sections = numCoefficients / 6;
                     const olv::BiquadCoefficients::Layout gainFirst = olv::BiquadCoefficients::gainFirst;
                     const olv::BiquadCoefficients::Layout six = olv::BiquadCoefficients::sixPerSection;
@@ -149,7 +160,7 @@ void readSdifFrames (HrtfData& set, const olv::String& path, unsigned filtersLen
                 {
                     if (! isFir)
                         OLV_THROW ("unexpected XFIR matrix ? " + quoted (path));
-                    bytes = olv::SdifUtils::readFloatMatrix (f, filters);
+                    bytes = olv::SdifUtils::readFloatMatrix (f, filters, numChannels, filtersLength);
                     for (unsigned c = 0; c < numChannels; ++c)
                         for (unsigned i = 0; i < filtersLength; ++i)
                             point.coefficients (c, i) = filters[static_cast<size_t> (c) * filtersLength + i];
@@ -179,6 +190,7 @@ template <typename Reader>
 void loadSofa (HrtfData& set, const olv::String& name, bool sos)
 {
     const olv::String path = resolveSofaPath (name);
+    refuseIfNotRegularFile (path);
     try
     {
         const Reader file (path);
@@ -353,6 +365,7 @@ void loadSdifFile (HrtfData& set, const olv::String& name)
     const olv::String path = olv::File (name).getFullPathName();
     if (! olv::File (path).existsAsFile())
         throw olv::exceptions::NoSuchFile (path, OLV_LOCATION);
+    refuseIfNotRegularFile (path);
     if (! olv::SdifUtils::isSdifFile (path))
         OLV_THROW ("invalid file " + quoted (path));
     HrtfInfos& infos = set.getInfos();
@@ -394,6 +407,7 @@ void loadSofaFile (HrtfData& set, const olv::String& name)
     refuseLoadInsideBlock();
     std::lock_guard<std::recursive_mutex> lock (hrtfFileMutex());
     const olv::String path = resolveSofaPath (name);
+    refuseIfNotRegularFile (path);
     if (sofa::CheckSimpleFreeFieldHRIRFile (path))
         loadSofaHrir (set, name);
     else if (sofa::CheckSimpleFreeFieldSOSFile (path))

@@ -46,6 +46,9 @@ size_t readRows (SdifFile* file, RowFn&& onRow)
 {
     const uint32_t rows = SdifMatrixRows (file);
     const size_t expected = rowBytes (file);
+    // Rows of no columns hold nothing: billions of them cost no loop.
+    if (expected == 0)
+        return 0;
     size_t total = 0;
     for (uint32_t r = 0; r < rows; ++r)
     {
@@ -191,10 +194,11 @@ size_t readScalar (SdifFile* file, float& value)
     });
 }
 
-size_t readFloatMatrix (SdifFile* file, Vector<float>& values)
+size_t readFloatMatrix (SdifFile* file, Vector<float>& values, uint32_t rows, uint32_t columns)
 {
-    const uint64_t rows = SdifMatrixRows (file), columns = SdifMatrixColumns (file);
-    if (! isFloatType (SdifMatrixDataType (file)) || values.size() != rows * columns)
+    if (! isFloatType (SdifMatrixDataType (file)) || SdifMatrixRows (file) != rows
+        || SdifMatrixColumns (file) != columns || columns == 0
+        || values.size() != uint64_t (rows) * columns)
         invalidMatrix (file, OLV_LOCATION);
     return readRows (file, [&] (uint32_t r) {
         for (uint32_t c = 0; c < columns; ++c)

@@ -28,7 +28,8 @@ bool getNameValue (std::string& value, SdifFile* file, const std::string& tableN
 
 /** The current matrix (header read) as points, one per row, columns 1 to 3.
     The matrix must have 3 columns of Float4 or Float8, else
-    olv::Exception "Invalid <signature> matrix". Returns the bytes read. */
+    olv::Exception "Invalid <signature> matrix". Returns the bytes read.
+    Rows of no columns are not read at all (their bytes are none). */
 size_t readXyzMatrix (SdifFile* file, Point3Array& points);
 
 /** As readXyzMatrix, each row read as azimuth (navigation degrees),
@@ -38,9 +39,10 @@ size_t readAedMatrix (SdifFile* file, Point3Array& points);
 /** The one value of a 1 x 1 Float4 or Float8 matrix. */
 size_t readScalar (SdifFile* file, float& value);
 
-/** The values of a Float4 or Float8 matrix row by row into a vector whose
-    size must already be rows x columns. */
-size_t readFloatMatrix (SdifFile* file, Vector<float>& values);
+/** The values of a Float4 or Float8 matrix of exactly rows x columns
+    (columns > 0) row by row into a vector of that size; any other shape or
+    type is refused with "Invalid <signature> matrix". */
+size_t readFloatMatrix (SdifFile* file, Vector<float>& values, uint32_t rows, uint32_t columns);
 
 /** An azimuth-elevation-distance triple (degrees, degrees, metres) as a point. */
 Point3 aedToPoint (float azimuth, float elevation, float distance);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -197,6 +198,27 @@ TEST_F (HostPatch, ConsoleGoesToStandardErrorWithPrefixes)
     EXPECT_NE (r.err.find ("\nplain post 3\n"), std::string::npos) << r.err;
     EXPECT_NE (r.err.find ("alert: alert text\n"), std::string::npos) << r.err;
     EXPECT_NE (r.err.find ("error: hostprobe: hostprobe: no method for message \"nosuch\"\n"), std::string::npos) << r.err;
+}
+
+TEST_F (HostPatch, PatchThatIsNoRegularFileFails)
+{
+    // A FIFO with no writer would block the open for ever: the run is bounded
+    // by timeout(1) so that a regression fails instead of hanging.
+    ASSERT_EQ (::mkfifo ((dir + "/fifo.patch").c_str(), 0600), 0);
+    ASSERT_EQ (::mkdir ((dir + "/folder.patch").c_str(), 0700), 0);
+    struct Case { const char* patch; const char* error; };
+    const Case cases[] = {
+        { "folder.patch", "folder.patch: is a folder\n" },
+        { "fifo.patch", "fifo.patch: is not a regular file\n" },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string cmd = "cd '" + dir + "' && timeout 60 '" MAXHOST_EXE "' " + c.patch + " > out.txt 2> err.txt";
+        const int status = std::system (cmd.c_str());
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 1) << c.patch;
+        EXPECT_EQ (slurp (dir + "/err.txt"), c.error);
+        EXPECT_EQ (slurp (dir + "/out.txt"), "");
+    }
 }
 
 TEST_F (HostPatch, UsageErrors)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace maxhost
 {
@@ -42,6 +43,13 @@ t_object* PatchRunner::lookup (const t_atom& id)
 bool PatchRunner::run (const std::string& file)
 {
     path = file;
+    // A folder would read as an empty patch, and a FIFO would block the open.
+    struct stat st {};
+    if (::stat (file.c_str(), &st) == 0 && ! S_ISREG (st.st_mode))
+    {
+        std::cerr << file << (S_ISDIR (st.st_mode) ? ": is a folder" : ": is not a regular file") << std::endl;
+        return false;
+    }
     std::ifstream in (file, std::ios::binary);
     if (! in)
     {

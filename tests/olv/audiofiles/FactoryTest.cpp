@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace audiofiletest;
 using olv::AudioFileReader;
 
@@ -98,6 +101,22 @@ TEST (AudioFileFactory, EmptyMissingAndFolderPaths)
     const std::string bad = scratch.write ("bad.wav", Bytes (20, 0));
     EXPECT_EQ (thrownMessage ([&] { delete AudioFileReader::createReader (olv::File (bad)); }),
                "file \"" + bad + "\" is not a valid WAV file");
+}
+
+TEST (AudioFileFactory, FifoIsRefusedAtOnce)
+{
+    // A FIFO that no one writes would block the open for ever; the alarm ends
+    // the test instead if that comes back.
+    Scratch scratch;
+    ::alarm (120);
+    for (const char* name : { "fifo.wav", "fifo.aif", "fifo.mp3" })
+    {
+        const std::string fifo = scratch.path (name);
+        ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+        EXPECT_EQ (thrownMessage ([&] { delete AudioFileReader::createReader (olv::File (fifo)); }),
+                   "\"" + fifo + "\" is not a regular file") << name;
+    }
+    ::alarm (0);
 }
 
 TEST (AudioFileFactory, ReadChecksRangesAndChannels)

@@ -5,6 +5,7 @@
 #include "dsp/common/Exception.h"
 #include "dsp/files/File.h"
 #include "dsp/files/FileReader.h"
+#include "dsp/files/FileSystemCalls.h"
 #include "dsp/files/FileWriter.h"
 #include "dsp/files/MemoryMappedFile.h"
 #include "dsp/files/ReplaceFile.h"
@@ -19,6 +20,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using olv::File;
 using testing_files::FailingCalls;
@@ -234,6 +240,46 @@ TEST (Files, FileReaderFailures)
     EXPECT_EQ (messageOf ([&] { olv::FileReader r { File (path) }; }),
                "Could not open file \"" + path + "\". Unsupported format?");
     EXPECT_EQ (File (path).readWholeText(), "");
+}
+
+TEST (Files, OnlyRegularFilesAreOpenedForReading)
+{
+    // Opening a FIFO that no one writes would block for ever: the alarm ends
+    // the test instead if that comes back.
+    ScratchFolder dir;
+    const std::string fifo = File (dir / "fifo").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    ::alarm (120);
+
+    const std::string expected = "\"" + fifo + "\" is not a regular file";
+    EXPECT_EQ (messageOf ([&] { olv::FileReader r { File (fifo) }; }), expected);
+    EXPECT_EQ (messageOf ([&] { File (fifo).readWholeFile(); }), expected);
+    EXPECT_EQ (messageOf ([&] { olv::TextFileReader r; r.open (fifo); }), expected);
+    EXPECT_EQ (File (fifo).readWholeText(), "");
+    // A device, a socket and a folder, through the call itself.
+    EXPECT_EQ (messageOf ([] { olv::FileSystemCalls::real().openForReading ("/dev/null"); }),
+               "\"/dev/null\" is not a regular file");
+    const std::string socketPath = File (dir / "socket").getFullPathName();
+    const int s = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (s, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketPath.size(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.c_str());
+    ASSERT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    EXPECT_EQ (messageOf ([&] { olv::FileReader r { File (socketPath) }; }),
+               "\"" + socketPath + "\" is not a regular file");
+    ::close (s);
+    EXPECT_EQ (messageOf ([&] { olv::FileSystemCalls::real().openForReading (dir.path.c_str()); }),
+               "\"" + dir.path + "\" is not a regular file");
+    ::alarm (0);
+
+    // A regular file reads as before, with blocking reads.
+    writeText (dir / "f", "abc");
+    olv::FileReader reader { File (dir / "f") };
+    char bytes[3] = {};
+    EXPECT_EQ (reader.read (bytes, 3), 3);
+    EXPECT_EQ (std::string (bytes, 3), "abc");
 }
 
 TEST (Files, FileWriterStartsAtTheEndAndPatches)

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -326,8 +328,7 @@ TEST_F (Preset, MalformedAndDoctypeXmlAreRefused)
         { "DoctypeOnly", "<!DOCTYPE preset>\n<preset><gain>1</gain></preset>" },
         { "UnknownEntity", "<preset><gain>&nope;</gain></preset>" },
         { "TooDeep", "<preset>" + deep + "</preset>" },
-        // The XML parser would loop forever on this one.
-        { "InstructionBeforeText", "<preset><gain>1</gain><?pi x?> text</preset>" },
+        { "BareAmpersands", "<p>&<d>&#x;</d></p>" },
     };
 
     for (const auto& c : cases)
@@ -352,11 +353,39 @@ TEST_F (Preset, MalformedAndDoctypeXmlAreRefused)
         EXPECT_FALSE (endpoint.isLoadingPreset());
     }
 
-    // Comments, CDATA and a processing instruction before the root are fine.
+    // Comments, CDATA and processing instructions are fine.
     const auto ok = write ("ok.xml", "<?xml version=\"1.0\"?><?pi x?><!-- <!DOCTYPE x> --><preset>"
-                                     "<a><![CDATA[<b>]]></a><!-- c --> <c attr=\"x>y\">2</c></preset>");
+                                     "<a><![CDATA[<b>]]></a><!-- c --> <c attr=\"x>y\">2</c><?pi y?></preset>");
     EXPECT_EQ (describe (olv::OscInterface::readXmlPreset (ok)),
                (std::vector<std::string> { "/a '<b>' [s]", "/c 2 [i]" }));
+}
+
+TEST_F (Preset, FifoOfEveryFormatIsRefusedAtOnce)
+{
+    // A FIFO that no one writes would block the open for ever; the alarm ends
+    // the test instead if that comes back.
+    ::alarm (120);
+
+    for (const char* name : { "p.txt", "p.coll", "p.osc", "p.xml" })
+    {
+        SCOPED_TRACE (name);
+        const auto p = path (name);
+        ASSERT_EQ (::mkfifo (p.c_str(), 0600), 0);
+        const std::string expected = "\"" + p + "\" is not a regular file";
+
+        try
+        {
+            TestEndpoint endpoint;
+            endpoint.loadPreset (p, 0);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const olv::Exception& e)
+        {
+            EXPECT_EQ (e.getMessage(), expected);
+        }
+    }
+
+    ::alarm (0);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "space/hrtf/Hrtf.h"
 #include "space/hrtf/HrtfLoaders.h"
 #include "space/hrtf/HrtfTypes.h"
+#include "space/hrtf/NearfieldCompensationFilters.h"
 #include "space/hrtf/BuiltinHrtfTables.h"
 #include "dsp/common/Exception.h"
 #include "dsp/files/File.h"
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const double pi = 3.14159265358979323846;
@@ -170,6 +173,9 @@ TEST (HrtfLoaders, LegacyFailures)
         { "xiir_in_fir.hrtf", "XIIR matrix with FIR filters ? ", true },
         { "xfir_in_iir.hrtf", "unexpected XFIR matrix ? ", true },
         { "xiir_wrong_size.hrtf", "Invalid XIIR matrix", false },
+        // Three billion rows of no columns: refused at once.
+        { "xiir_rows_no_columns.hrtf", "Invalid XIIR matrix", false },
+        { "xfir_rows_no_columns.hrtf", "Invalid XFIR matrix", false },
         { "no_hrtf_type.hrtf", "Error reading file ", true },
         { "missing.hrtf", "Could not find file ", true },
     };
@@ -182,6 +188,34 @@ TEST (HrtfLoaders, LegacyFailures)
         Vort::Hrtf set;
         EXPECT_EQ (failure ([&] { set.load (path); }), expected) << c.file;
     }
+}
+
+TEST (HrtfLoaders, FifoIsRefusedAtOnce)
+{
+    // A FIFO that no one writes would block the SDIF or netCDF library's open
+    // for ever; the alarm ends the test instead if that comes back.
+    char folder[] = "/tmp/hrtf-fifo-XXXXXX";
+    ASSERT_NE (::mkdtemp (folder), nullptr);
+    ::alarm (120);
+    for (const char* name : { "set.hrtf", "set.sofa", "set.near" })
+    {
+        const std::string fifo = std::string (folder) + "/" + name;
+        ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+        const std::string expected = q (fifo) + " is not a regular file";
+        if (std::string (name) == "set.near")
+        {
+            Vort::NearfieldCompensationFilters near;
+            EXPECT_EQ (failure ([&] { near.load (fifo); }), expected) << name;
+        }
+        else
+        {
+            Vort::Hrtf set;
+            EXPECT_EQ (failure ([&] { set.load (fifo); }), expected) << name;
+        }
+        ::unlink (fifo.c_str());
+    }
+    ::alarm (0);
+    ::rmdir (folder);
 }
 
 TEST (HrtfLoaders, KemarLoadsAsTheReference)

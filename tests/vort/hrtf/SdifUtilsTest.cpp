@@ -76,7 +76,7 @@ protected:
         ASSERT_NE (f.file, nullptr);
         SdifReadFrameHeader (f.file);
         ASSERT_EQ (SdifFrameSignature (f.file), SdifSignatureOf ('H', 'R', 'T', 'F'));
-        ASSERT_EQ (SdifFrameMatrixCount (f.file), 12u);
+        ASSERT_EQ (SdifFrameMatrixCount (f.file), 13u);
     }
 
     // Reads the next matrix header; the caller reads its data with a helper.
@@ -156,13 +156,19 @@ TEST_F (HrtfLoadersSdifReaders, EachReaderChecksShapeAndType)
 
     olv::Vector<float> values (6, 0.0f);
     next();
-    finish (olv::SdifUtils::readFloatMatrix (f.file, values));
+    finish (olv::SdifUtils::readFloatMatrix (f.file, values, 2, 3));
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ (values[i], static_cast<float> (i + 1));
+    next();   // 2 x 2, where 2 x 3 are read
+    expectInvalid ([&] { olv::SdifUtils::readFloatMatrix (f.file, values, 2, 3); }, "Invalid XIIR matrix");
     next();
-    expectInvalid ([&] { olv::SdifUtils::readFloatMatrix (f.file, values); }, "Invalid XIIR matrix");
+    expectInvalid ([&] { olv::SdifUtils::readFloatMatrix (f.file, values, 2, 3); }, "Invalid XFIR matrix");
+    // 0xB3000100 rows of no columns: refused at once, whatever shape is
+    // asked, and no reader walks its rows.
     next();
-    expectInvalid ([&] { olv::SdifUtils::readFloatMatrix (f.file, values); }, "Invalid XFIR matrix");
+    EXPECT_EQ (SdifMatrixRows (f.file), 0xB3000100u);
+    olv::Vector<float> none;
+    expectInvalid ([&] { olv::SdifUtils::readFloatMatrix (f.file, none, 0xB3000100u, 0); }, "Invalid XIIR matrix");
 
     EXPECT_EQ (SdifLastError (f.file), nullptr);
 }
