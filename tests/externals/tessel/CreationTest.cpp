@@ -5,9 +5,7 @@
 
 TEST_F (TesselHost, RegistrationPostsTheVersion)
 {
-    maxhost::test::clearRecords();
-    tessel_main();
-    const std::vector<std::string> posts = maxhost::test::consoleTexts (Kind::Post);
+    const std::vector<std::string>& posts = registrationPosts();
     ASSERT_EQ (posts.size(), 1u);
     EXPECT_EQ (posts[0], "tessel~, version 03/2018 (6)");
 }

@@ -218,7 +218,6 @@ TEST_F (TesselHost, EveryVectorSizeStaysInItsBuffers)
         EXPECT_LE (maxError (out (x, 0), expected), truncationBound (0.5 + 12 * 0.01)) << vs;
         maxhost::test::reset();
         maxhost::test::setConsoleEcho (false);
-        tessel_main();
     }
 }
 

@@ -33,7 +33,23 @@ protected:
         maxhost::test::setConsoleEcho (false);
         maxhost::clearSearchPath();
         maxhost::registerBuiltinClasses();
-        tessel_main();
+        // The host calls an external's main once per process and keeps its
+        // class; so does the fixture (the version post is kept for its test).
+        static bool registered = false;
+        if (! registered)
+        {
+            tessel_main();
+            registered = true;
+            registrationPosts() = maxhost::test::consoleTexts (Kind::Post);
+        }
+        maxhost::test::clearRecords();
+    }
+
+    /** What the console said when the class was registered. */
+    static std::vector<std::string>& registrationPosts()
+    {
+        static std::vector<std::string> posts;
+        return posts;
     }
 
     void TearDown() override { maxhost::test::reset(); }
