@@ -230,7 +230,7 @@ TEST_F (HostPatch, UsageErrors)
         { "--vs 0", 2 },           { "--vs 4097", 2 },          { "--vs 2.5", 2 },     { "--vs 1e9", 2 },
         { "--sr -1", 2 },          { "--sr 0", 2 },             { "--sr 0.5", 2 },     { "--sr 768001", 2 },
         { "--sr 1e9", 2 },         { "--sr 1e300", 2 },         { "--sr nan", 2 },     { "--bogus", 2 },
-        { "--sr 1 --vs 1", 0 },    { "--sr 768000 --vs 4096", 0 }, { "--sr 22050.5", 0 },
+        { "--sr 1 --vs 1", 0 },    { "--sr 768000 --vs 4096", 0 }, { "--sr 22050.5", 0 },   { "--inplace", 0 },
     };
     std::ofstream (dir + "/empty.patch") << "dsp 0.001\n";
     for (const Case& c : cases)
@@ -240,7 +240,7 @@ TEST_F (HostPatch, UsageErrors)
         const int status = std::system (cmd.c_str());
         EXPECT_EQ (WEXITSTATUS (status), c.exitCode) << c.options;
         const std::string err = slurp (dir + "/err.txt");
-        EXPECT_EQ (err.find ("usage: maxhost [--sr RATE] [--vs N] [--path DIR]... PATCH") != std::string::npos,
+        EXPECT_EQ (err.find ("usage: maxhost [--sr RATE] [--vs N] [--inplace] [--path DIR]... PATCH") != std::string::npos,
                    c.exitCode == 2) << c.options << ": " << err;
     }
     const int status = std::system ("'" MAXHOST_EXE "' /nonexistent/x.patch 2>/dev/null");

@@ -1,4 +1,4 @@
-// maxhost [--sr RATE] [--vs N] [--path DIR]... PATCH
+// maxhost [--sr RATE] [--vs N] [--inplace] [--path DIR]... PATCH
 // Runs a patch file with the headless host; exits non-zero when it cannot.
 
 #include "PatchRunner.h"
@@ -22,7 +22,7 @@ int usage (const char* why = nullptr)
 {
     if (why != nullptr)
         std::cerr << "maxhost: " << why << std::endl;
-    std::cerr << "usage: maxhost [--sr RATE] [--vs N] [--path DIR]... PATCH" << std::endl;
+    std::cerr << "usage: maxhost [--sr RATE] [--vs N] [--inplace] [--path DIR]... PATCH" << std::endl;
     return 2;
 }
 
@@ -41,10 +41,13 @@ int main (int argc, char** argv)
     std::string patch;
     double sr = 44100.0, vs = 64.0;
     std::vector<std::string> paths;
+    bool inPlace = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if ((arg == "--sr" || arg == "--vs" || arg == "--path") && i + 1 < argc)
+        if (arg == "--inplace")
+            inPlace = true;
+        else if ((arg == "--sr" || arg == "--vs" || arg == "--path") && i + 1 < argc)
         {
             const char* value = argv[++i];
             if (arg == "--path")
@@ -66,6 +69,8 @@ int main (int argc, char** argv)
         return usage ("bad sample rate (1 to 768000 Hz)");
     if (! (vs >= 1.0 && vs <= kLargestVector) || vs != std::floor (vs) || ! maxhost::setVectorSize (static_cast<long> (vs)))
         return usage ("bad vector size (1 to 4096)");
+    // --inplace: objects that allow it get inlet n and outlet n in one buffer.
+    maxhost::setInPlaceAliasing (inPlace);
     for (const std::string& p : paths)
         maxhost::addSearchPath (p);
     if (std::strlen (MAXHOST_DEFAULT_PATH) > 0)
