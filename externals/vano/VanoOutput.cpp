@@ -82,7 +82,7 @@ void vano_params_tick (t_vano* x)
         outlet_anything (x->out[11], x->setSymbol, 1, &name);
     }
     if (f & kVanoFlagResolution)
-        outlet_float (x->out[12], x->resolution * 1000.0);
+        outlet_float (x->out[12], x->sr / (static_cast<double> (x->N) * x->D)); // resolution in Hz
     if (f & kVanoFlagRateAndVector)
     {
         outlet_int (x->out[13], static_cast<t_atom_long> (x->sr));
