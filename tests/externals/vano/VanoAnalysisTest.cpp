@@ -50,6 +50,7 @@ TEST_F (VanoAnalysis, FiveThenThreePeaksClearTheVanishedEntries)
     ASSERT_EQ (first.size(), 5u);
     for (size_t i = 0; i < 5; ++i)
         EXPECT_NEAR (first[i], expected[i], 0.05); // bin-centred Blackman: within the cubic's bias
+    EXPECT_EQ (r[0].lists.size(), 41u); // 5 peaks, zeros up to the 40 of the start, the end list
     ASSERT_EQ (r[1].lists.size(), 6u);
     for (long k = 4; k <= 5; ++k)
     {

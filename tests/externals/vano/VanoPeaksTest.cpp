@@ -239,3 +239,34 @@ TEST (VanoPeaks, FailedInterpolationIsReturnedAndTheSearchGoesOn)
     EXPECT_DOUBLE_EQ (peaks[0].L, 40.0);
     EXPECT_DOUBLE_EQ (peaks[1].f, 9.0); // a plateau: 5 == 5
 }
+
+TEST (VanoPeaks, PeaksAtOrBelowZeroHertzAreDropped)
+{
+    // Levels from bin -2 on: a plateau at bin 0 (position 0, no threshold
+    // in quiet there) and a left-case peak at bin 0 are dropped even with
+    // the keep flag; the search still skips w bins after them.
+    struct Case
+    {
+        const char* name;
+        std::vector<float> levels; // bins -2 ..
+    };
+    const Case cases[] = {
+        { "plateau", { 0, 40, 60, 40, 0, 0, 0, 0 } },
+        { "left", { 30, 59, 60, 20, 0, 0, 0, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<VanoPeak> peaks (kVanoMaxPeaks);
+        VanoSearch s;
+        s.S = c.levels.data() + 2;
+        s.width = 1;
+        s.resolution = 0.1;
+        s.peaks = peaks.data();
+        s.keepUnderThreshold = true;
+        s.bin = 0;
+        vano_find_peaks (s, 1);
+        EXPECT_EQ (s.count, 0);
+        EXPECT_EQ (s.bin, 2);
+    }
+}
