@@ -145,6 +145,30 @@ unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned n) 
     return s;
 }
 #endif
+
+/** The natural-order transform of N channels (4, 8 or 16) one sample at a
+    time, for the samples a block has beyond its groups of four: the same
+    additions and subtractions in the same order as the staged transform. */
+template <unsigned N>
+void naturalSamples (float** outputs, float* const* inputs, unsigned from, unsigned n) noexcept
+{
+    for (unsigned s = from; s < n; ++s)
+    {
+        float v[N];
+        for (unsigned k = 0; k < N; ++k)
+            v[k] = inputs[k][s];
+        for (unsigned half = N / 2; half >= 1; half /= 2)
+            for (unsigned g = 0; g < N; g += 2 * half)
+                for (unsigned k = 0; k < half; ++k)
+                {
+                    const float x = v[g + k], y = v[g + k + half];
+                    v[g + k] = x + y;
+                    v[g + k + half] = x - y;
+                }
+        for (unsigned k = 0; k < N; ++k)
+            outputs[k][s] = v[k];
+    }
+}
 } // namespace
 
 void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequencyKernel,
@@ -197,21 +221,14 @@ void FastHadamardTransform::process (float** outputs, float* const* inputs, unsi
             done = naturalInRegisters<8> (outputs, inputs, n);
         else if (size == 16)
             done = naturalInRegisters<16> (outputs, inputs, n);
-        if (done == n)
-            return;
-        if (done > 0)
-        {
-            float* out[16];
-            float* in[16];
-            for (unsigned k = 0; k < size; ++k)
-            {
-                out[k] = outputs[k] + done;
-                in[k] = inputs[k] + done;
-            }
-            process (out, in, n - done);
-            return;
-        }
 #endif
+        switch (size)
+        {
+            case 4: naturalSamples<4> (outputs, inputs, done, n); return;
+            case 8: naturalSamples<8> (outputs, inputs, done, n); return;
+            case 16: naturalSamples<16> (outputs, inputs, done, n); return;
+            default: break;
+        }
         // First stage from the inputs into the outputs, the rest in place.
         for (unsigned k = 0; k < halfSize; ++k)
         {
