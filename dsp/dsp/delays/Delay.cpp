@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace olv
@@ -154,6 +155,7 @@ void Delay::applyDelaySamples (float samples, bool immediate)
 {
     const float ms = samples * 1000.0f / sampleRate;
     const float time = immediate ? 0.0f : interpolationTime;
+    noteDelayMs (ms);
     if (ms > maximumDelayMs)
     {
         ScopedEngineLock lock (*this);
@@ -166,6 +168,7 @@ void Delay::applyDelaySamples (float samples, bool immediate)
 
 void Delay::ensureMaximumDelay (float ms)
 {
+    noteDelayMs (ms);
     if (ms > maximumDelayMs)
     {
         ScopedEngineLock lock (*this);
@@ -205,8 +208,55 @@ void Delay::resizeRing (float ms)
     }
     maximumDelayMs = ms;
     ringSize = length;
-    mask = length - 1;
     clear();
+}
+
+uint64_t Delay::windowFor (float ms) const noexcept
+{
+    if (! compactWindow)
+        return ringSize;
+    // As the ring's own length, for twice the delay.
+    const float samples = ((2.0f * std::max (ms, 0.0f) + 50.0f) * 0.001f) * sampleRate;
+    const uint64_t needed = static_cast<uint64_t> (samples) + 8193u;
+    uint64_t length = 1;
+    while (length < needed && length < ringSize)
+        length <<= 1;
+    return std::min (length, ringSize);
+}
+
+void Delay::noteDelayMs (float ms) noexcept
+{
+    if (! (ms > longestDelayMs))
+        return;
+    longestDelayMs = ms;
+    const uint64_t w = windowFor (ms);
+    if (w > requestedWindow.load (std::memory_order_relaxed))
+        requestedWindow.store (w, std::memory_order_relaxed);
+}
+
+void Delay::setCompactWindow (bool on)
+{
+    ScopedEngineLock lock (*this);
+    compactWindow = on;
+    clear();
+}
+
+void Delay::widenWindow() noexcept
+{
+    const uint64_t from = windowSize;
+    const uint64_t to = std::min (requestedWindow.load (std::memory_order_relaxed), ringSize);
+    if (to <= from)
+        return;
+    // Positions below the write index keep their place; the older ones, from
+    // the write index to the old end, move to the new end; the gap reads as
+    // silence.
+    float* b = buffer.data() + 4;
+    const uint64_t w = writeIndex & (from - 1);
+    std::memmove (b + w + (to - from), b + w, static_cast<std::size_t> (from - w) * sizeof (float));
+    VectorOps::zero (b + w, to - from);
+    windowSize = to;
+    mask = to - 1;
+    writeIndex = w;
 }
 
 void Delay::setInterpolationTime (float ms) noexcept
@@ -243,7 +293,7 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
     unsigned done = 0;
     while (done < n)
     {
-        const uint64_t chunk = std::min<uint64_t> (ringSize - r, n - done);
+        const uint64_t chunk = std::min<uint64_t> (windowSize - r, n - done);
         VectorOps::copy (buffer.data() + 4 + r, input + done, chunk);
         done += static_cast<unsigned> (chunk);
         r = (r + chunk) & mask;
@@ -253,7 +303,7 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
 void Delay::refreshGuards (InterpolationMode mode) noexcept
 {
     float* b = buffer.data();
-    const uint64_t L = ringSize;
+    const uint64_t L = windowSize;
     if (mode == linear || mode == allpass)
     {
         b[L + 4] = b[4];
@@ -269,14 +319,14 @@ void Delay::refreshGuards (InterpolationMode mode) noexcept
 void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode mode, float& state,
                           uint64_t startOffset) noexcept
 {
-    const Position pos = splitPosition (writeIndex + startOffset + ringSize, d, isNearestMode (mode));
+    const Position pos = splitPosition (writeIndex + startOffset + windowSize, d, isNearestMode (mode));
     const float f = pos.f;
     const float c = di::allpassCoefficient (f);
     uint64_t r = pos.j & mask;
     unsigned done = 0;
     while (done < n)
     {
-        const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (ringSize - r, n - done));
+        const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
         refreshGuards (mode);
         const float* p = buffer.data() + 4 + r;
         float* out = output + done;
@@ -318,7 +368,7 @@ void Delay::readRamped (float* output, const float* delays, unsigned n, Interpol
     const bool round = isNearestMode (mode) || ! isKnownMode (mode);
     refreshGuards (mode);
     const float* base = buffer.data() + 4;
-    const uint64_t w = writeIndex + startOffset + ringSize;
+    const uint64_t w = writeIndex + startOffset + windowSize;
     for (unsigned i = 0; i < n; ++i)
     {
         const Position pos = splitPosition (w + i, delays[i], round);
@@ -351,6 +401,7 @@ void Delay::glideValues (const Ramp& ramp, uint64_t blockLength, uint64_t from, 
 
 void Delay::processPiece (float* output, const float* input, unsigned n) noexcept
 {
+    widenWindowIfAsked();
     write (input, n, 0);
     if (! delay.isRamping())
     {
@@ -417,6 +468,11 @@ void Delay::clearState()
 {
     VectorOps::zero (buffer.data(), buffer.size());
     allpassState = 0.0f;
+    // Nothing is held: the window fits the longest delay asked so far.
+    windowSize = windowFor (longestDelayMs);
+    mask = windowSize - 1;
+    writeIndex &= mask;
+    requestedWindow.store (windowSize, std::memory_order_relaxed);
 }
 
 // ===== OSC ==========================================================================
