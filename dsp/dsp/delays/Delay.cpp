@@ -452,6 +452,7 @@ void Delay::sampleRateChanged (float newRate)
     resizeRing (maximumDelayMs);
     delay.setSampleRate (newRate);
     const float ms = d * 1000.0f / sampleRate;
+    noteDelayMs (ms); // the same samples are a longer delay at a lower rate
     if (ms > maximumDelayMs)
         resizeRing (ms);
     delay.rampTo (d, interpolationTime);
