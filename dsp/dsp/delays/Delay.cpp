@@ -90,6 +90,22 @@ inline Position splitPosition (uint64_t base, float d, bool round) noexcept
     return { k - 1, 1.0f - frac };
 }
 
+/** dst[i] = src[i] for arrays that do not overlap (the ring and a block):
+    inline, four at a time, since a block's copies are short and many. */
+inline void copyBlock (float* dst, const float* src, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; i + 8 <= n; i += 8)
+    {
+        VectorOps::lanes::store (dst + i, VectorOps::lanes::load (src + i));
+        VectorOps::lanes::store (dst + i + 4, VectorOps::lanes::load (src + i + 4));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
 /** One output sample from the element at p (ring position j) with fraction f. */
 inline float readOne (Delay::InterpolationMode mode, const float* p, float f, float c, float& state) noexcept
 {
@@ -294,7 +310,7 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
     while (done < n)
     {
         const uint64_t chunk = std::min<uint64_t> (windowSize - r, n - done);
-        VectorOps::copy (buffer.data() + 4 + r, input + done, chunk);
+        copyBlock (buffer.data() + 4 + r, input + done, chunk);
         done += static_cast<unsigned> (chunk);
         r = (r + chunk) & mask;
     }
@@ -354,7 +370,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
                 for (unsigned i = 0; i < chunk; ++i) out[i] = di::allpass (c, p[i], p[i + 1], state);
                 break;
             default:
-                VectorOps::copy (out, p, chunk);
+                copyBlock (out, p, chunk);
                 break;
         }
         done += chunk;
