@@ -335,7 +335,20 @@ void Delay::refreshGuards (InterpolationMode mode) noexcept
 void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode mode, float& state,
                           uint64_t startOffset) noexcept
 {
-    const Position pos = splitPosition (writeIndex + startOffset + windowSize, d, isNearestMode (mode));
+    if (isNearestMode (mode))
+    {
+        // A copy from the rounded position: no guards, no coefficient.
+        uint64_t r = splitPosition (writeIndex + startOffset + windowSize, d, true).j & mask;
+        for (unsigned done = 0; done < n;)
+        {
+            const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
+            copyBlock (output + done, buffer.data() + 4 + r, chunk);
+            done += chunk;
+            r = (r + chunk) & mask;
+        }
+        return;
+    }
+    const Position pos = splitPosition (writeIndex + startOffset + windowSize, d, false);
     const float f = pos.f;
     const float c = di::allpassCoefficient (f);
     uint64_t r = pos.j & mask;
