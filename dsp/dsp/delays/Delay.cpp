@@ -501,7 +501,8 @@ void Delay::clearState()
     // Nothing is held: the window fits the longest delay asked so far.
     windowSize = windowFor (longestDelayMs);
     mask = windowSize - 1;
-    writeIndex &= mask;
+    if (writeIndex > mask) // only a narrower window moves it
+        writeIndex &= mask;
     requestedWindow.store (windowSize, std::memory_order_relaxed);
 }
 
