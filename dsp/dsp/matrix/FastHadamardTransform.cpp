@@ -206,16 +206,21 @@ void naturalSamples (float** outputs, float* const* inputs, unsigned from, unsig
     for (unsigned s = from; s < n; ++s)
     {
         float v[N];
+#pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             v[k] = inputs[k][s];
+#pragma GCC unroll 8
         for (unsigned half = N / 2; half >= 1; half /= 2)
+#pragma GCC unroll 16
             for (unsigned g = 0; g < N; g += 2 * half)
+#pragma GCC unroll 8
                 for (unsigned k = 0; k < half; ++k)
                 {
                     const float x = v[g + k], y = v[g + k + half];
                     v[g + k] = x + y;
                     v[g + k + half] = x - y;
                 }
+#pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             outputs[k][s] = v[k];
     }
