@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/containers/Complex.h"
+#include "dsp/math/VectorOpsWide.h"
 
 #include <cmath>
 #include <cstdint>
@@ -176,14 +177,20 @@ inline bool shifted (const float* a, const float* b, uint64_t n) noexcept
     return a != b && a < b + n && b < a + n;
 }
 
-/** dst[i] = op (a[i], b[i]) for vectors of four, then element by element. */
-template <typename Op>
-inline void binary (float* dst, const float* a, const float* b, uint64_t n, Op op) noexcept
+/** dst[i] = op (a[i], b[i]) for vectors of four, then element by element;
+    with `Wide`, first for vectors of eight on processors with AVX2
+    (wide (dst, a, b, n) returns the elements it did). */
+template <typename Op, typename Wide>
+inline void binary (float* dst, const float* a, const float* b, uint64_t n, Op op, Wide wideKernel) noexcept
 {
     uint64_t i = 0;
     if (! shifted (dst, a, n) && ! shifted (dst, b, n))
+    {
+        if (n >= wide::minimumLength && wide::enabled)
+            i = wideKernel (dst, a, b, n);
         for (; i + 4 <= n; i += 4)
             store (dst + i, op (load (a + i), load (b + i)));
+    }
     for (; i < n; ++i)
     {
         Float4 x {}, y {};
@@ -192,6 +199,12 @@ inline void binary (float* dst, const float* a, const float* b, uint64_t n, Op o
         dst[i] = op (x, y)[0];
     }
 }
+
+template <typename Op>
+inline void binary (float* dst, const float* a, const float* b, uint64_t n, Op op) noexcept
+{
+    binary (dst, a, b, n, op, [] (float*, const float*, const float*, uint64_t) { return uint64_t (0); });
+}
 #endif
 } // namespace lanes
 
@@ -199,37 +212,39 @@ inline void binary (float* dst, const float* a, const float* b, uint64_t n, Op o
 template <>
 inline void add<float> (float* dst, const float* a, const float* b, uint64_t n) noexcept
 {
-    lanes::binary (dst, a, b, n, [] (lanes::Float4 x, lanes::Float4 y) { return x + y; });
+    lanes::binary (dst, a, b, n, [] (lanes::Float4 x, lanes::Float4 y) { return x + y; }, wide::add);
 }
 
 template <>
 inline void addInPlace<float> (float* dst, const float* src, uint64_t n) noexcept
 {
-    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x + y; });
+    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x + y; }, wide::add);
 }
 
 template <>
 inline void subtract<float> (float* dst, const float* a, const float* b, uint64_t n) noexcept
 {
-    lanes::binary (dst, a, b, n, [] (lanes::Float4 x, lanes::Float4 y) { return x - y; });
+    lanes::binary (dst, a, b, n, [] (lanes::Float4 x, lanes::Float4 y) { return x - y; }, wide::subtract);
 }
 
 template <>
 inline void subtractInPlace<float> (float* dst, const float* src, uint64_t n) noexcept
 {
-    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x - y; });
+    lanes::binary (dst, dst, src, n, [] (lanes::Float4 x, lanes::Float4 y) { return x - y; }, wide::subtract);
 }
 
 template <>
 inline void multiplyConstant<float> (float* dst, const float* src, float c, uint64_t n) noexcept
 {
-    lanes::binary (dst, src, src, n, [c] (lanes::Float4 x, lanes::Float4) { return x * c; });
+    lanes::binary (dst, src, src, n, [c] (lanes::Float4 x, lanes::Float4) { return x * c; },
+                   [c] (float* d, const float* a, const float*, uint64_t m) { return wide::multiplyConstant (d, a, c, m); });
 }
 
 template <>
 inline void multiplyConstantInPlace<float> (float* x, float c, uint64_t n) noexcept
 {
-    lanes::binary (x, x, x, n, [c] (lanes::Float4 v, lanes::Float4) { return v * c; });
+    lanes::binary (x, x, x, n, [c] (lanes::Float4 v, lanes::Float4) { return v * c; },
+                   [c] (float* d, const float* a, const float*, uint64_t m) { return wide::multiplyConstant (d, a, c, m); });
 }
 
 template <>
@@ -241,7 +256,8 @@ inline void multiplyInPlace<float> (float* dst, const float* src, uint64_t n) no
 template <>
 inline void addProductConstant<float> (float* dst, const float* src, float c, uint64_t n) noexcept
 {
-    lanes::binary (dst, dst, src, n, [c] (lanes::Float4 x, lanes::Float4 y) { return x + y * c; });
+    lanes::binary (dst, dst, src, n, [c] (lanes::Float4 x, lanes::Float4 y) { return x + y * c; },
+                   [c] (float* d, const float*, const float* b, uint64_t m) { return wide::addProductConstant (d, b, c, m); });
 }
 #endif
 

@@ -19,6 +19,9 @@ Cluster::Cluster (unsigned n)
       outView (n, nullptr)
 {
     delays = std::make_unique<olv::MultiDelayEconomy> (n, maximumDelayMs);
+    // Each line wraps within the span its delays use, not its whole storage.
+    for (unsigned i = 0; i < n; ++i)
+        delays->getChannel (i).getLine().setCompactWindow (true);
     setSampleRateAndBufferSize (sampleRate, bufferSize, true);
     delays->setInterpolationMode (olv::Delay::nearest);
     delays->setInterpolationTime (50.0f);

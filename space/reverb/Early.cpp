@@ -39,6 +39,10 @@ Early::Early (unsigned numTaps, unsigned numInputs_)
     tapsA = std::make_unique<olv::MultiTapOutEconomy> (two ? numTaps / 2 : numTaps, maximumDelayMs);
     if (two)
         tapsB = std::make_unique<olv::MultiTapOutEconomy> (numTaps / 2, maximumDelayMs);
+    // The lines wrap within the span their taps use, not their whole storage.
+    tapsA->getLine().setCompactWindow (true);
+    if (tapsB)
+        tapsB->getLine().setCompactWindow (true);
 
     setNumTaps (numTaps);
     setSampleRateAndBufferSize (sampleRate, bufferSize, true);

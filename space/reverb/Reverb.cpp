@@ -42,6 +42,8 @@ Reverb::Reverb (unsigned n)
     for (unsigned c = 0; c < n; ++c)
     {
         lines.push_back (std::make_unique<olv::Delay> (reverbMaximumDelayMs, olv::Delay::linear));
+        // The line wraps within the span its delay uses, not its 1500 ms storage.
+        lines.back()->setCompactWindow (true);
         taps.push_back (std::make_unique<olv::TapOutEconomy> (lines.back().get()));
     }
     setDelays (delgen.setMinSum (kInitialMinDelayMs, 800.0f, n > 8 ? 0.3f : 0.5f), true);
@@ -210,6 +212,7 @@ void Reverb::process (float** out, float** in, unsigned n)
 
         for (unsigned c = 0; c < numLines; ++c)
         {
+            lines[c]->widenWindowIfAsked();
             taps[c]->process (y[c], m);
             lines[c]->advanceWriteIndex (m);
         }

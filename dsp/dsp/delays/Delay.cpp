@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace olv
@@ -89,6 +90,22 @@ inline Position splitPosition (uint64_t base, float d, bool round) noexcept
     return { k - 1, 1.0f - frac };
 }
 
+/** dst[i] = src[i] for arrays that do not overlap (the ring and a block):
+    inline, four at a time, since a block's copies are short and many. */
+inline void copyBlock (float* dst, const float* src, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; i + 8 <= n; i += 8)
+    {
+        VectorOps::lanes::store (dst + i, VectorOps::lanes::load (src + i));
+        VectorOps::lanes::store (dst + i + 4, VectorOps::lanes::load (src + i + 4));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
 /** One output sample from the element at p (ring position j) with fraction f. */
 inline float readOne (Delay::InterpolationMode mode, const float* p, float f, float c, float& state) noexcept
 {
@@ -154,6 +171,7 @@ void Delay::applyDelaySamples (float samples, bool immediate)
 {
     const float ms = samples * 1000.0f / sampleRate;
     const float time = immediate ? 0.0f : interpolationTime;
+    noteDelayMs (ms);
     if (ms > maximumDelayMs)
     {
         ScopedEngineLock lock (*this);
@@ -166,6 +184,7 @@ void Delay::applyDelaySamples (float samples, bool immediate)
 
 void Delay::ensureMaximumDelay (float ms)
 {
+    noteDelayMs (ms);
     if (ms > maximumDelayMs)
     {
         ScopedEngineLock lock (*this);
@@ -205,8 +224,55 @@ void Delay::resizeRing (float ms)
     }
     maximumDelayMs = ms;
     ringSize = length;
-    mask = length - 1;
     clear();
+}
+
+uint64_t Delay::windowFor (float ms) const noexcept
+{
+    if (! compactWindow)
+        return ringSize;
+    // As the ring's own length, for twice the delay.
+    const float samples = ((2.0f * std::max (ms, 0.0f) + 50.0f) * 0.001f) * sampleRate;
+    const uint64_t needed = static_cast<uint64_t> (samples) + 8193u;
+    uint64_t length = 1;
+    while (length < needed && length < ringSize)
+        length <<= 1;
+    return std::min (length, ringSize);
+}
+
+void Delay::noteDelayMs (float ms) noexcept
+{
+    if (! (ms > longestDelayMs))
+        return;
+    longestDelayMs = ms;
+    const uint64_t w = windowFor (ms);
+    if (w > requestedWindow.load (std::memory_order_relaxed))
+        requestedWindow.store (w, std::memory_order_relaxed);
+}
+
+void Delay::setCompactWindow (bool on)
+{
+    ScopedEngineLock lock (*this);
+    compactWindow = on;
+    clear();
+}
+
+void Delay::widenWindow() noexcept
+{
+    const uint64_t from = windowSize;
+    const uint64_t to = std::min (requestedWindow.load (std::memory_order_relaxed), ringSize);
+    if (to <= from)
+        return;
+    // Positions below the write index keep their place; the older ones, from
+    // the write index to the old end, move to the new end; the gap reads as
+    // silence.
+    float* b = buffer.data() + 4;
+    const uint64_t w = writeIndex & (from - 1);
+    std::memmove (b + w + (to - from), b + w, static_cast<std::size_t> (from - w) * sizeof (float));
+    VectorOps::zero (b + w, to - from);
+    windowSize = to;
+    mask = to - 1;
+    writeIndex = w;
 }
 
 void Delay::setInterpolationTime (float ms) noexcept
@@ -243,8 +309,8 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
     unsigned done = 0;
     while (done < n)
     {
-        const uint64_t chunk = std::min<uint64_t> (ringSize - r, n - done);
-        VectorOps::copy (buffer.data() + 4 + r, input + done, chunk);
+        const uint64_t chunk = std::min<uint64_t> (windowSize - r, n - done);
+        copyBlock (buffer.data() + 4 + r, input + done, chunk);
         done += static_cast<unsigned> (chunk);
         r = (r + chunk) & mask;
     }
@@ -253,7 +319,7 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
 void Delay::refreshGuards (InterpolationMode mode) noexcept
 {
     float* b = buffer.data();
-    const uint64_t L = ringSize;
+    const uint64_t L = windowSize;
     if (mode == linear || mode == allpass)
     {
         b[L + 4] = b[4];
@@ -269,14 +335,27 @@ void Delay::refreshGuards (InterpolationMode mode) noexcept
 void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode mode, float& state,
                           uint64_t startOffset) noexcept
 {
-    const Position pos = splitPosition (writeIndex + startOffset + ringSize, d, isNearestMode (mode));
+    if (isNearestMode (mode))
+    {
+        // A copy from the rounded position: no guards, no coefficient.
+        uint64_t r = splitPosition (writeIndex + startOffset + windowSize, d, true).j & mask;
+        for (unsigned done = 0; done < n;)
+        {
+            const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
+            copyBlock (output + done, buffer.data() + 4 + r, chunk);
+            done += chunk;
+            r = (r + chunk) & mask;
+        }
+        return;
+    }
+    const Position pos = splitPosition (writeIndex + startOffset + windowSize, d, false);
     const float f = pos.f;
     const float c = di::allpassCoefficient (f);
     uint64_t r = pos.j & mask;
     unsigned done = 0;
     while (done < n)
     {
-        const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (ringSize - r, n - done));
+        const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
         refreshGuards (mode);
         const float* p = buffer.data() + 4 + r;
         float* out = output + done;
@@ -304,7 +383,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
                 for (unsigned i = 0; i < chunk; ++i) out[i] = di::allpass (c, p[i], p[i + 1], state);
                 break;
             default:
-                VectorOps::copy (out, p, chunk);
+                copyBlock (out, p, chunk);
                 break;
         }
         done += chunk;
@@ -318,7 +397,7 @@ void Delay::readRamped (float* output, const float* delays, unsigned n, Interpol
     const bool round = isNearestMode (mode) || ! isKnownMode (mode);
     refreshGuards (mode);
     const float* base = buffer.data() + 4;
-    const uint64_t w = writeIndex + startOffset + ringSize;
+    const uint64_t w = writeIndex + startOffset + windowSize;
     for (unsigned i = 0; i < n; ++i)
     {
         const Position pos = splitPosition (w + i, delays[i], round);
@@ -351,6 +430,7 @@ void Delay::glideValues (const Ramp& ramp, uint64_t blockLength, uint64_t from, 
 
 void Delay::processPiece (float* output, const float* input, unsigned n) noexcept
 {
+    widenWindowIfAsked();
     write (input, n, 0);
     if (! delay.isRamping())
     {
@@ -401,6 +481,7 @@ void Delay::sampleRateChanged (float newRate)
     resizeRing (maximumDelayMs);
     delay.setSampleRate (newRate);
     const float ms = d * 1000.0f / sampleRate;
+    noteDelayMs (ms); // the same samples are a longer delay at a lower rate
     if (ms > maximumDelayMs)
         resizeRing (ms);
     delay.rampTo (d, interpolationTime);
@@ -417,6 +498,12 @@ void Delay::clearState()
 {
     VectorOps::zero (buffer.data(), buffer.size());
     allpassState = 0.0f;
+    // Nothing is held: the window fits the longest delay asked so far.
+    windowSize = windowFor (longestDelayMs);
+    mask = windowSize - 1;
+    if (writeIndex > mask) // only a narrower window moves it
+        writeIndex &= mask;
+    requestedWindow.store (windowSize, std::memory_order_relaxed);
 }
 
 // ===== OSC ==========================================================================

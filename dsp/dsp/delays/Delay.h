@@ -6,6 +6,7 @@
 #include "dsp/osc/OscBundle.h"
 #include "dsp/osc/OscMessage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,13 @@ class MultiTapOutEconomy;
     Ring layout: `buffer[4 + k]` holds ring position k (k < L); elements 0..3
     and L + 4..L + 7 are guard cells refreshed before each read, so the
     4-point kernels read across the wrap without index tests. The ring holds
-    the maximum delay plus 50 ms plus 8193 samples. Read positions are formed
+    the maximum delay plus 50 ms plus 8193 samples. With the compact window
+    on, reads and writes wrap at a smaller power of two within that storage,
+    the window, sized for twice the longest delay asked of the line (its own
+    and its taps') plus 50 ms plus 8193 samples, so that a block touches
+    memory it touched shortly before; a longer delay widens the window (the
+    history older than the old window reads as silence), a clear fits it
+    again. Read positions are formed
     in 64-bit integers (the fraction alone in float), so a line stays exact at
     any write position.
 
@@ -112,6 +119,11 @@ public:
     void setInterpolationTime (float ms) noexcept;
     float getInterpolationTime() const noexcept { return interpolationTime; }
 
+    /** Turns the compact window on or off and clears the line. Thread:
+        main, takes the engine lock; never allocates. */
+    void setCompactWindow (bool on);
+    bool isCompactWindow() const noexcept { return compactWindow; }
+
     /** The mode of a name, ignoring letter case; an unknown name gives linear. */
     static InterpolationMode interpolationModeFromString (const std::string& name);
 
@@ -140,14 +152,29 @@ public:
     void readRamped (float* output, const float* delays, unsigned n, InterpolationMode mode,
                      float& allpassState, uint64_t startOffset = 0) noexcept;
 
+    /** With the compact window on: widens the window to the one a longer
+        delay asked for, keeping the last window of history in place. Called
+        at the start of a block, before it writes or reads (processChannel
+        does; an owner that writes and reads by hand calls it). Never
+        allocates. */
+    void widenWindowIfAsked() noexcept
+    {
+        if (requestedWindow.load (std::memory_order_relaxed) > windowSize)
+            widenWindow();
+    }
+
     /** Ring position of the next block's first sample. */
     uint64_t getWriteIndex() const noexcept { return writeIndex; }
     void setWriteIndex (uint64_t index) noexcept { writeIndex = index & mask; }
     /** writeIndex = (writeIndex + n) & mask, after a block written by hand. */
     void advanceWriteIndex (uint64_t n) noexcept { writeIndex = (writeIndex + n) & mask; }
+    /** The window length minus one (reads and writes wrap with it). */
     uint64_t getMask() const noexcept { return mask; }
     /** L, the ring length in samples (a power of two). */
     uint64_t getRingSize() const noexcept { return ringSize; }
+    /** The length reads and writes wrap at: the ring length, or with the
+        compact window on a power of two up to it. */
+    uint64_t getWindowSize() const noexcept { return windowSize; }
     /** The ring length the storage was last grown for. */
     uint64_t getAllocatedSize() const noexcept { return allocatedSize; }
     /** Floats reserved for the ring storage. */
@@ -197,6 +224,12 @@ private:
     /** Grows the ring when ms exceeds the maximum (no request limit). */
     void ensureMaximumDelay (float ms);
     void refreshGuards (InterpolationMode mode) noexcept;
+    /** The window for a delay of ms: the ring length unless compact. */
+    uint64_t windowFor (float ms) const noexcept;
+    /** Records a delay of ms asked of the line; with the compact window on,
+        asks the audio side to widen the window when it is too short. */
+    void noteDelayMs (float ms) noexcept;
+    void widenWindow() noexcept;
     void processPiece (float* output, const float* input, unsigned n) noexcept;
 
     static void checkRequestMs (float ms, const char* what);
@@ -211,6 +244,10 @@ private:
     Vector<float> buffer;
     Ramp delay;
     uint64_t mask = 0;
+    uint64_t windowSize = 1;
+    bool compactWindow = false;
+    float longestDelayMs = 0.0f; ///< the longest delay asked since construction
+    std::atomic<uint64_t> requestedWindow { 1 };
     Vector<float> delayBuffer;
 };
 

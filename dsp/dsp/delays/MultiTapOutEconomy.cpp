@@ -117,6 +117,7 @@ void MultiTapOutEconomy::processTaps (float** outputs, const float* input, unsig
     for (unsigned o = 0; o < numTaps; ++o)
         if (isOutletConnected (static_cast<int> (o)))
             taps[o]->applyEconomyRule();
+    line.widenWindowIfAsked();
     // Pieces no longer than the ring's margin, so a block is never
     // overwritten before it is read.
     for (unsigned done = 0; done < n;)

@@ -140,9 +140,10 @@ private:
     /** The one filter a block runs when no preparation or fade is under way, else null. */
     T* steadyFilter() noexcept;
     /** After updateCrossfade: the steady recursive section a block of n > 0
-        samples runs, with the state change processPiece makes after it, or
-        null (nothing changed) when the block needs processPieces. */
-    T* takeSteadySection (unsigned n) noexcept;
+        samples runs (with gainOnly, the steady gain-only section), with the
+        state change processPiece makes after it, or null (nothing changed)
+        when the block needs processPieces. */
+    T* takeSteadySection (unsigned n, bool gainOnly = false) noexcept;
     /** The block of up to 16 channels whose crossfades are updated already:
         the steady recursive sections through the multi-channel kernel, the
         other channels through processPieces. */

@@ -281,12 +281,12 @@ T* FadedFilters<T>::steadyFilter() noexcept
 }
 
 template <typename T>
-T* FadedFilters<T>::takeSteadySection (unsigned n) noexcept
+T* FadedFilters<T>::takeSteadySection (unsigned n, bool gainOnly) noexcept
 {
     T* steady = n > 0 ? steadyFilter() : nullptr;
     if constexpr (std::is_same<T, BiquadIPP>::value)
     {
-        if (steady == nullptr || steady->isGainOnly())
+        if (steady == nullptr || steady->isGainOnly() != gainOnly)
             return nullptr;
         // What processPiece does after a steady piece.
         if (counter == 0)
@@ -300,6 +300,7 @@ T* FadedFilters<T>::takeSteadySection (unsigned n) noexcept
     }
     else
     {
+        (void) gainOnly;
         return nullptr;
     }
 }
@@ -387,7 +388,12 @@ void FadedFilters<T>::runUpdated (FadedFilters* const* filters, float* const* ou
         T* steady = f.takeSteadySection (n);
         if (steady == nullptr)
         {
-            f.processPieces (outputs[c], inputs[c], n, false);
+            // A steady gain (a flat filter) is its copy or product at once,
+            // as processPieces would give it piece by piece.
+            if (T* gain = f.takeSteadySection (n, true))
+                gain->process (outputs[c], inputs[c], n);
+            else
+                f.processPieces (outputs[c], inputs[c], n, false);
             continue;
         }
         if constexpr (std::is_same<T, BiquadIPP>::value)

@@ -5,6 +5,7 @@
 #include "dsp/text/StringHelper.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace olv
@@ -113,10 +114,10 @@ inline void butterfly (float* a, float* b, unsigned n, bool flipped) noexcept
     same order. Inputs are all read for a group of samples before its outputs
     are written. Returns the samples done (a multiple of four). */
 template <unsigned N>
-unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned n) noexcept
+unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned from, unsigned n) noexcept
 {
     using VectorOps::lanes::Float4;
-    unsigned s = 0;
+    unsigned s = from;
     for (; s + 4 <= n; s += 4)
     {
         Float4 v[N];
@@ -144,7 +145,86 @@ unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned n) 
     }
     return s;
 }
+
+#if defined(__x86_64__)
+/** naturalInRegisters eight samples at a time, for processors with AVX2
+    (the caller checks): the same operations on twice the lanes. */
+template <unsigned N>
+__attribute__ ((target ("avx2"))) unsigned naturalEightAtATime (float** outputs, float* const* inputs,
+                                                               unsigned n) noexcept
+{
+    typedef float Float8 __attribute__ ((vector_size (32)));
+    unsigned s = 0;
+    for (; s + 8 <= n; s += 8)
+    {
+        Float8 v[N];
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < N; ++k)
+            std::memcpy (&v[k], inputs[k] + s, sizeof (Float8));
+#pragma GCC unroll 8
+        for (unsigned half = N / 2; half >= 1; half /= 2)
+        {
+#pragma GCC unroll 16
+            for (unsigned g = 0; g < N; g += 2 * half)
+            {
+#pragma GCC unroll 8
+                for (unsigned k = 0; k < half; ++k)
+                {
+                    const Float8 x = v[g + k], y = v[g + k + half];
+                    v[g + k] = x + y;
+                    v[g + k + half] = x - y;
+                }
+            }
+        }
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < N; ++k)
+            std::memcpy (outputs[k] + s, &v[k], sizeof (Float8));
+    }
+    return s;
+}
 #endif
+
+/** Eight, then four samples at a time; returns the samples done. */
+template <unsigned N>
+unsigned naturalInLanes (float** outputs, float* const* inputs, unsigned n) noexcept
+{
+    unsigned done = 0;
+#if defined(__x86_64__)
+    if (n >= VectorOps::wide::minimumLength && VectorOps::wide::enabled)
+        done = naturalEightAtATime<N> (outputs, inputs, n);
+#endif
+    return naturalInRegisters<N> (outputs, inputs, done, n);
+}
+#endif
+
+/** The natural-order transform of N channels (4, 8 or 16) one sample at a
+    time, for the samples a block has beyond its groups of four: the same
+    additions and subtractions in the same order as the staged transform. */
+template <unsigned N>
+void naturalSamples (float** outputs, float* const* inputs, unsigned from, unsigned n) noexcept
+{
+    for (unsigned s = from; s < n; ++s)
+    {
+        float v[N];
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < N; ++k)
+            v[k] = inputs[k][s];
+#pragma GCC unroll 8
+        for (unsigned half = N / 2; half >= 1; half /= 2)
+#pragma GCC unroll 16
+            for (unsigned g = 0; g < N; g += 2 * half)
+#pragma GCC unroll 8
+                for (unsigned k = 0; k < half; ++k)
+                {
+                    const float x = v[g + k], y = v[g + k + half];
+                    v[g + k] = x + y;
+                    v[g + k + half] = x - y;
+                }
+#pragma GCC unroll 16
+        for (unsigned k = 0; k < N; ++k)
+            outputs[k][s] = v[k];
+    }
+}
 } // namespace
 
 void FastHadamardTransform::butterflies (float** channels, unsigned n, bool sequencyKernel,
@@ -192,26 +272,19 @@ void FastHadamardTransform::process (float** outputs, float* const* inputs, unsi
         unsigned done = 0;
 #if defined(__GNUC__) || defined(__clang__)
         if (size == 4)
-            done = naturalInRegisters<4> (outputs, inputs, n);
+            done = naturalInLanes<4> (outputs, inputs, n);
         else if (size == 8)
-            done = naturalInRegisters<8> (outputs, inputs, n);
+            done = naturalInLanes<8> (outputs, inputs, n);
         else if (size == 16)
-            done = naturalInRegisters<16> (outputs, inputs, n);
-        if (done == n)
-            return;
-        if (done > 0)
-        {
-            float* out[16];
-            float* in[16];
-            for (unsigned k = 0; k < size; ++k)
-            {
-                out[k] = outputs[k] + done;
-                in[k] = inputs[k] + done;
-            }
-            process (out, in, n - done);
-            return;
-        }
+            done = naturalInLanes<16> (outputs, inputs, n);
 #endif
+        switch (size)
+        {
+            case 4: naturalSamples<4> (outputs, inputs, done, n); return;
+            case 8: naturalSamples<8> (outputs, inputs, done, n); return;
+            case 16: naturalSamples<16> (outputs, inputs, done, n); return;
+            default: break;
+        }
         // First stage from the inputs into the outputs, the rest in place.
         for (unsigned k = 0; k < halfSize; ++k)
         {

@@ -2,6 +2,7 @@
 
 #include "dsp/math/VectorOps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace olv
@@ -21,6 +22,13 @@ void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
 
 void StaticSignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
 {
+    // The outlets' connections once per block (at most 64 of them here;
+    // beyond, each pair asks as before).
+    constexpr unsigned cached = 64;
+    bool connected[cached];
+    const unsigned known = std::min (numOutputs, cached);
+    for (unsigned o = 0; o < known; ++o)
+        connected[o] = isOutletConnected (static_cast<int> (o));
     for (unsigned i = 0; i < numInputs; ++i)
     {
         if (! isInletActive (static_cast<int> (i)))
@@ -28,7 +36,8 @@ void StaticSignalMatrix::processAccumulate (float** outputs, float** inputs, uns
         for (unsigned o = 0; o < numOutputs; ++o)
         {
             const float g = gains[static_cast<std::size_t> (i) * numOutputs + o];
-            if (isOutletConnected (static_cast<int> (o)) && std::fabs (g) > 0.0001f)
+            const bool outletConnected = o < known ? connected[o] : isOutletConnected (static_cast<int> (o));
+            if (outletConnected && std::fabs (g) > 0.0001f)
                 VectorOps::addProductConstant (outputs[o], inputs[i], g, n);
         }
     }

@@ -76,6 +76,34 @@ TEST (VectorLanes, EveryElementFollowsTheRuleToTheBit)
             }
 }
 
+// Blocks of 16 and more run eight lanes at a time where the processor has
+// AVX2; the baseline four-lane path must give the same bits, so both run.
+TEST (VectorLanes, TheEightLanePathAndTheBaselineFollowTheRuleToTheBit)
+{
+    const bool detected = olv::VectorOps::wide::enabled;
+    for (bool wide : { false, detected })
+    {
+        olv::VectorOps::wide::enabled = wide;
+        for (const Rule& rule : rules)
+            for (uint64_t n : { 16u, 17u, 24u, 31u, 100u, 257u })
+                for (unsigned offset : { 0u, 1u, 5u })
+                {
+                    const std::vector<float> a = noise (n + 8, 3 + (uint32_t) n), b = noise (n + 8, 77 + (uint32_t) n),
+                                             d0 = noise (n + 8, 9);
+                    std::vector<float> d = d0;
+                    rule.kernel (d.data() + offset, a.data() + offset, b.data() + 2, n);
+                    for (uint64_t i = 0; i < n + 8; ++i)
+                    {
+                        const bool written = i >= offset && i < offset + n;
+                        const float expected = written ? rule.element (d0[i], a[i], b[i - offset + 2]) : d0[i];
+                        ASSERT_EQ (d[i], expected) << rule.name << " wide " << wide << " n " << n << " offset "
+                                                   << offset << " element " << i;
+                    }
+                }
+    }
+    olv::VectorOps::wide::enabled = detected;
+}
+
 TEST (VectorLanes, InPlaceOnTheSameArray)
 {
     for (const Rule& rule : rules)

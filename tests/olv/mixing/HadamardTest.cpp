@@ -3,6 +3,7 @@
 
 #include "dsp/dsp/matrix/FastHadamardTransform.h"
 #include "dsp/common/Exception.h"
+#include "dsp/math/VectorOps.h"
 
 #include <gtest/gtest.h>
 
@@ -237,5 +238,45 @@ TEST (Hadamard, BlocksMatchTheOneSampleTransformOnEverySample)
                     }
                 }
             }
+}
+} // namespace
+
+namespace
+{
+// From 16 samples the natural order runs eight samples at a time on
+// processors with AVX2: the baseline four-lane path gives the same bits.
+TEST (Hadamard, TheEightLanePathGivesTheBaselineBits)
+{
+    constexpr unsigned samples = 67;
+    const bool detected = olv::VectorOps::wide::enabled;
+    uint32_t seed = 3;
+    for (unsigned size : { 4u, 8u, 16u })
+    {
+        FastHadamardTransform t (size, FastHadamardTransform::natural);
+        Rows x (size, std::vector<float> (samples));
+        for (auto& channel : x)
+            for (float& v : channel)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+            }
+        Rows results[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            olv::VectorOps::wide::enabled = wide == 1 && detected;
+            results[wide] = Rows (size, std::vector<float> (samples, 9.0f));
+            std::vector<float*> in, out;
+            for (unsigned c = 0; c < size; ++c)
+            {
+                in.push_back (x[c].data());
+                out.push_back (results[wide][c].data());
+            }
+            t.process (out.data(), in.data(), samples);
+        }
+        olv::VectorOps::wide::enabled = detected;
+        for (unsigned r = 0; r < size; ++r)
+            for (unsigned s = 0; s < samples; ++s)
+                ASSERT_EQ (results[1][r][s], results[0][r][s]) << "size " << size << " row " << r << " sample " << s;
+    }
 }
 } // namespace

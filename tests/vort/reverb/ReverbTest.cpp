@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using reverbtest::Render;
@@ -95,6 +96,38 @@ TEST (Reverb, Tr0Glides)
             render.run();
         EXPECT_FALSE (r.getTr0Ramp().isRamping());
         EXPECT_FLOAT_EQ (r.getTr0Ramp().getCurrentValue(), c.to);
+    }
+}
+
+TEST (Reverb, LinesWrapWithinTheSpanTheirDelaysUse)
+{
+    // Each line is stored for 1500 ms but wraps within a window of twice its
+    // delay plus the 8193-sample margin; a longer delay widens it, within the
+    // ring. (Two lines share 800 ms: the longer one needs the whole ring.)
+    for (unsigned n : { 4u, 8u, 16u })
+    {
+        SCOPED_TRACE ("lines " + std::to_string (n));
+        Vort::Reverb r (n);
+        r.setSampleRateAndBufferSize (48000.0f, 64, true);
+        Render render (r, 64);
+        render.run();
+        for (unsigned c = 0; c < n; ++c)
+        {
+            const olv::Delay& line = r.getLine (c);
+            const auto delay = static_cast<uint64_t> (r.getDelays()[c] * 48.0f);
+            EXPECT_TRUE (line.isCompactWindow());
+            EXPECT_LT (line.getWindowSize(), line.getRingSize()) << c;
+            EXPECT_GE (line.getWindowSize(), 2 * delay + 8193u) << c;
+        }
+        r.setDelaysFromMinSum (52.91f, 4000.0f, n <= 8 ? 0.5f : 0.3f, false);
+        render.run();
+        for (unsigned c = 0; c < n; ++c)
+        {
+            const olv::Delay& line = r.getLine (c);
+            const auto delay = static_cast<uint64_t> (r.getDelays()[c] * 48.0f);
+            EXPECT_LE (line.getWindowSize(), line.getRingSize()) << c;
+            EXPECT_GE (line.getWindowSize(), std::min<uint64_t> (2 * delay + 8193u, line.getRingSize())) << c;
+        }
     }
 }
 

@@ -1,0 +1,80 @@
+#include "dsp/math/VectorOpsWide.h"
+
+#include <cstring>
+
+namespace olv
+{
+namespace VectorOps
+{
+namespace wide
+{
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+namespace
+{
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+#define OLV_WIDE __attribute__ ((target ("avx2")))
+
+OLV_WIDE inline Float8 load (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+OLV_WIDE inline void store (float* p, Float8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+bool detect() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+} // namespace
+
+bool enabled = detect();
+
+OLV_WIDE uint64_t add (float* dst, const float* a, const float* b, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        store (dst + i, load (a + i) + load (b + i));
+    return i;
+}
+
+OLV_WIDE uint64_t subtract (float* dst, const float* a, const float* b, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        store (dst + i, load (a + i) - load (b + i));
+    return i;
+}
+
+OLV_WIDE uint64_t multiplyConstant (float* dst, const float* src, float c, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        store (dst + i, load (src + i) * c);
+    return i;
+}
+
+OLV_WIDE uint64_t addProductConstant (float* dst, const float* src, float c, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        store (dst + i, load (dst + i) + load (src + i) * c);
+    return i;
+}
+#undef OLV_WIDE
+#else
+bool enabled = false;
+uint64_t add (float*, const float*, const float*, uint64_t) noexcept { return 0; }
+uint64_t subtract (float*, const float*, const float*, uint64_t) noexcept { return 0; }
+uint64_t multiplyConstant (float*, const float*, float, uint64_t) noexcept { return 0; }
+uint64_t addProductConstant (float*, const float*, float, uint64_t) noexcept { return 0; }
+#endif
+} // namespace wide
+} // namespace VectorOps
+} // namespace olv
