@@ -150,10 +150,10 @@ const Case cases[] = {
     { "nfchoa3d_diffuse_8", 4, 8, Pan::nfchoa3d, Pan::diffuse, "DiffusePanning", "nfchoa3d", "diffuse" },
     { "null_diffuse", 4, 4, Pan::null, Pan::diffuse, "DiffusePanning", "null", "diffuse" },
     { "binaural_diffuse_1", 1, 2, Pan::binaural, Pan::diffuse, "NullPanning", "null", "direct" },
-    { "binaural_diffuse_2", 2, 2, Pan::binaural, Pan::diffuse, "NullPanning", "null", "direct" },
+    { "binaural_diffuse_2", 2, 2, Pan::binaural, Pan::diffuse, "other", "binaural", "diffuse" },
     // kinds not built here
-    { "binaural_direct", 1, 2, Pan::binaural, Pan::direct, "NullPanning", "null", "direct" },
-    { "binaural_snowman", 1, 2, Pan::binaural, Pan::snowmanmodel, "NullPanning", "null", "direct" },
+    { "binaural_direct", 1, 2, Pan::binaural, Pan::direct, "other", "binaural", "direct" },
+    { "binaural_snowman", 1, 2, Pan::binaural, Pan::snowmanmodel, "other", "binaural", "snowmanmodel" },
     { "vbap_early", 1, 8, Pan::vbap, Pan::early, "NullPanning", "null", "direct" },
     { "dbap3d_4", 1, 4, Pan::dbap3d, Pan::direct, "NullPanning", "null", "direct" },
     { "stereopan_2", 1, 2, Pan::stereopan, Pan::direct, "NullPanning", "null", "direct" },
