@@ -354,7 +354,9 @@ TEST (BinauralBase, SetAcceptanceRule)
             EXPECT_EQ (v.right.getNumCoefficients(), c.earCoefficients) << c.name;
         }
         if (c.earType == HrtfFiltering::biquadCascade)
+        {
             EXPECT_EQ (pan.getVoice (0).left.getCascade().getNumSections(), c.earCoefficients / 6) << c.name;
+        }
     }
 }
 
