@@ -274,12 +274,14 @@ bool PanOSCReceiver::processSettingMessage (const olv::OSCMessage& message)
         panner.setCrossfadeTypeByName (message[0].getString());
         return true;
     }
-    if (message.matchesWithType ("/interpolation/time", 'n') || message.matchesWithType ("/itd/interpolation/time", 'n'))
+    if (message.matchesWithType ("/interpolation/time", 'n')
+        || message.matchesWithType ("/itd/interpolation/time", 'n'))
     {
         panner.setInterpolationTime (message[0].getFloat());
         return true;
     }
-    if (message.matchesWithType ("/interpolation/mode", 's') || message.matchesWithType ("/itd/interpolation/mode", 's'))
+    if (message.matchesWithType ("/interpolation/mode", 's')
+        || message.matchesWithType ("/itd/interpolation/mode", 's'))
     {
         panner.setDelayInterpolationModeByName (message[0].getString());
         return true;
