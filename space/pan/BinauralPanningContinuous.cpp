@@ -155,7 +155,9 @@ bool BinauralPanningContinuous::installSet (std::unique_ptr<HrtfData> set)
 
 bool BinauralPanningContinuous::loadHrtf (const olv::String& nameOrPath)
 {
-    return installSet (std::make_unique<Hrtf> (nameOrPath));
+    auto set = std::make_unique<Hrtf> (nameOrPath);
+    ScopedEngineLock lock (*this);
+    return installSet (std::move (set));
 }
 
 const HrtfInfos& BinauralPanningContinuous::getHrtfInfos() const

@@ -46,7 +46,8 @@ public:
     void processAccumulate (float** out, float** in, unsigned n) override;
     void setInterpolationTime (float ms) override;
     float getInterpolationTime() const override;
-    /** Loads the named set synchronously (main thread); the ring stays. */
+    /** Loads the named set synchronously (main thread), then installs it
+        under the engine lock; the ring stays. */
     bool loadHrtf (const olv::String& nameOrPath) override;
     const HrtfInfos& getHrtfInfos() const override;
     void setCrossfadeDuration (float ms) override;

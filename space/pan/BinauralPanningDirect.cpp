@@ -107,12 +107,16 @@ bool BinauralPanningDirect::installHrtf (std::unique_ptr<HrtfData> set)
 
 bool BinauralPanningDirect::loadHrtf (const olv::String& nameOrPath)
 {
-    return installHrtf (std::make_unique<Hrtf> (nameOrPath));
+    auto set = std::make_unique<Hrtf> (nameOrPath);
+    ScopedEngineLock lock (*this);
+    return installHrtf (std::move (set));
 }
 
 bool BinauralPanningDirect::setHrtf (const HrtfData& set)
 {
-    return installHrtf (std::make_unique<Hrtf> (set));
+    auto copy = std::make_unique<Hrtf> (set);
+    ScopedEngineLock lock (*this);
+    return installHrtf (std::move (copy));
 }
 
 const HrtfInfos& BinauralPanningDirect::getHrtfInfos() const

@@ -47,8 +47,9 @@ public:
     float getInterpolationTime() const override;
     void setDelayInterpolationMode (const olv::Delay::InterpolationMode& mode) override;
     olv::Delay::InterpolationMode getDelayInterpolationMode() const override;
-    /** Loads the named set synchronously (main thread); loader exceptions
-        leave the call with the panner unchanged. */
+    /** Loads the named set synchronously (main thread), then installs it
+        under the engine lock; loader exceptions leave the call with the
+        panner unchanged. */
     bool loadHrtf (const olv::String& nameOrPath) override;
     /** Installs a deep copy of the set. */
     bool setHrtf (const HrtfData& set) override;

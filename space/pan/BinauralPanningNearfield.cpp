@@ -168,7 +168,9 @@ bool BinauralPanningNearfield::installSet (std::unique_ptr<HrtfData> set)
 
 bool BinauralPanningNearfield::loadHrtf (const olv::String& nameOrPath)
 {
-    return installSet (std::make_unique<Hrtf> (nameOrPath));
+    auto set = std::make_unique<Hrtf> (nameOrPath);
+    ScopedEngineLock lock (*this);
+    return installSet (std::move (set));
 }
 
 const HrtfInfos& BinauralPanningNearfield::getHrtfInfos() const

@@ -52,7 +52,8 @@ public:
     void processAccumulate (float** out, float** in, unsigned n) override;
     void setInterpolationTime (float ms) override;
     float getInterpolationTime() const override;
-    /** Loads the named set synchronously (main thread). */
+    /** Loads the named set synchronously (main thread), then installs it
+        under the engine lock. */
     bool loadHrtf (const olv::String& nameOrPath) override;
     const HrtfInfos& getHrtfInfos() const override;
     /** Clamped to [0, 2.08] m; moves the ears, recomputes nothing. */

@@ -165,6 +165,7 @@ Pan* createDiffuse (unsigned numInputs, unsigned numOutputs, Pan::Type type)
         return new HoaDiffusePanning3D (numInputs, numOutputs);
     return new DiffusePanning (numInputs, numOutputs);
 }
+
 /** The binaural rows other than diffuse: two outputs only. */
 Pan* createBinaural (unsigned numInputs, unsigned numOutputs, Pan::SubType subType)
 {
