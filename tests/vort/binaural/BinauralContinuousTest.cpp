@@ -43,6 +43,24 @@ TEST (BinauralContinuous, RingOfTheBuiltInSet)
     EXPECT_TRUE (pan.getVirtualPanner()->isSetupValid());
 }
 
+TEST (BinauralContinuous, SourcesStartLoaded)
+{
+    BinauralPanningContinuous pan (2, 2);
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        const auto& v = pan.getVoice (i);
+        EXPECT_GE (v.pointA, 0);
+        EXPECT_GE (v.pointB, 0);
+        EXPECT_FALSE (v.gainA.isRamping());
+        EXPECT_NEAR (v.gainA.getCurrentValue() + v.gainB.getCurrentValue(), 1.1f, 1e-5f); // (0, 1, 0) on a ring direction
+        for (const HrtfFiltering* f : { &v.leftA, &v.leftB, &v.rightA, &v.rightB })
+        {
+            EXPECT_FALSE (f->getCascade().hasPendingChange());
+            EXPECT_FALSE (f->getDelay().getDelayRamp().isRamping());
+        }
+    }
+}
+
 TEST (BinauralContinuous, WeightsOfTheTwoDirections)
 {
     // VBAP between ring directions 5 degrees apart, phi into the interval:

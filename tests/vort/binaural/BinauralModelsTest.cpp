@@ -66,6 +66,16 @@ TEST (BinauralModels, ItdPanner)
     EXPECT_NEAR (0.70710678 - 0.35, 0.3571, 1e-4);
     EXPECT_NEAR (0.70710678 + 0.35, 1.0571, 1e-4);
 
+    // A new panner renders its source at once: no glide from silence.
+    // (1 ms at 44.1 kHz: 44.1 samples, the allpass fraction passing DC.)
+    BinauralPanningITD fresh (1, 2);
+    const auto first = impulseResponse (fresh);
+    for (unsigned ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (bintest::peakIndex (first.out[ch]), 44u);
+        EXPECT_NEAR (sum (first.out[ch]), g0, 1e-4);
+    }
+
     BinauralPanningITD muted (1, 2);
     muted.setSourceMuted (0, true);
     EXPECT_EQ (bintest::maxAbs (impulseResponse (muted).out[0]), 0.0);
