@@ -380,7 +380,9 @@ TEST (BinauralBase, FactoryRows)
     for (const auto& c : cases)
     {
         std::unique_ptr<Pan> pan (Pan::createPanner (c.inputs, c.outputs, Pan::binaural, c.subType));
-        EXPECT_EQ (typeid (*pan), c.expected) << c.inputs << " " << c.outputs << " " << Pan::subTypeToString (c.subType);
+        const Pan& built = *pan;
+        EXPECT_EQ (typeid (built), c.expected)
+            << c.inputs << " " << c.outputs << " " << Pan::subTypeToString (c.subType);
         EXPECT_EQ (pan->getTypeName(), c.type);
         EXPECT_EQ (pan->getSubTypeName(), c.subtype);
     }
