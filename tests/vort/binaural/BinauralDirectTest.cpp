@@ -8,6 +8,7 @@
 #include "dsp/common/Exception.h"
 #include "dsp/osc/OscBundle.h"
 #include "dsp/osc/OscMessage.h"
+#include "space/hrtf/Hrtf.h"
 #include "space/pan/BinauralPanningDirect.h"
 
 #include <gtest/gtest.h>
@@ -257,35 +258,45 @@ TEST (BinauralDirect, HrtfMessageLoadsOffTheBlocksThread)
     pan.receiver().addListener (&console);
     const olv::String before = pan.getHrtfInfos().getName();
 
+    // A legacy BiquadCells set of the loader tests (a SOFA file read on the
+    // long-lived loader thread leaves the TLS library's thread state to the
+    // leak checker at exit).
+    const std::string legacy = std::string (ORVEL_SOURCE_DIR) + "/tests/vort/hrtf/fixtures/iir_ok.hrtf";
+    const Hrtf reference (legacy);
+    const unsigned sections = reference.getNumCoefficients() / 6, points = reference.getNumPoints();
+    ASSERT_NE (points, pan.getHrtf()->getNumPoints());
+
     // A load inside the block would be refused by the set itself, so a set
     // that arrives was read elsewhere.
     olv::OSCBundle bundle;
-    bundle.addMessage (olv::OSCMessage::fromText ("/hrtf '" + fixture ("sos_six") + "'"));
+    bundle.addMessage (olv::OSCMessage::fromText ("/hrtf '" + legacy + "'"));
     pan.postToPendingBundle (bundle);
     runHostBlock (pan);
     ASSERT_TRUE (console.waitFor (1));
     {
         std::lock_guard<std::mutex> lock (console.mutex);
         EXPECT_EQ (console.posted[0].first, 0);
-        EXPECT_EQ (console.posted[0].second, "hrtf loaded from: \"" + fixture ("sos_six") + "\"");
+        EXPECT_EQ (console.posted[0].second, "hrtf loaded from: \"" + legacy + "\"");
     }
-    EXPECT_EQ (pan.getHrtfInfos().getName(), fixture ("sos_six"));
-    EXPECT_EQ (pan.getVoice (0).left.getCascade().getNumSections(), 2u);
+    EXPECT_EQ (pan.getHrtfInfos().getName(), legacy);
+    EXPECT_EQ (pan.getVoice (0).left.getCascade().getNumSections(), sections);
+    EXPECT_EQ (pan.getHrtf()->getNumPoints(), points);
     runHostBlock (pan);
 
     // A failure is posted as an error; the set stays.
     olv::OSCBundle missing;
-    missing.addMessage (olv::OSCMessage::fromText ("/load '" + fixture ("no_such_set") + "'"));
+    missing.addMessage (olv::OSCMessage::fromText ("/load 'nothing.txt'")); // no loader takes it
     pan.postToPendingBundle (missing);
     runHostBlock (pan);
     ASSERT_TRUE (console.waitFor (2));
     {
         std::lock_guard<std::mutex> lock (console.mutex);
         EXPECT_EQ (console.posted[1].first, 2);
+        EXPECT_EQ (console.posted[1].second, "error loading hrtf from: \"nothing.txt\"");
     }
-    EXPECT_EQ (pan.getHrtfInfos().getName(), fixture ("sos_six"));
+    EXPECT_EQ (pan.getHrtfInfos().getName(), legacy);
     pan.receiver().removeListener (&console);
-    EXPECT_NE (before, pan.getHrtfInfos().getName());
+    EXPECT_NE (before, legacy);
 }
 
 //==============================================================================
