@@ -1,14 +1,18 @@
 // Fuzz target: OSC 1.0 packets read by the packet reader and delivered to the
 // receivers of a 2 x 4 2-D VBAP panner, a 2 x 4 angular panner, an 8 x 4
 // diffuse panner, a 2 x 9 AEP 3-D panner, a 2 x 9 NFC-HOA 3-D panner, a
-// 2 x 4 2-D DBAP panner, a 2 x 6 KNN panner, a 2 x 8 recursive panner and a
-// 2 x 2 AB panner. Refused messages end in an olv::Exception (counts,
-// layouts, faulty packets); anything else (a crash, a sanitizer report, another
+// 2 x 4 2-D DBAP panner, a 2 x 6 KNN panner, a 2 x 8 recursive panner, a
+// 2 x 2 AB panner and 2-source direct and snowman binaural panners, whose
+// ears then render a block that must stay finite. Refused messages end in an
+// olv::Exception (counts, layouts, faulty packets); anything else (a crash, a
+// sanitizer report, another
 // exception, a stored position that is not finite) is a finding.
 #include "dsp/common/Exception.h"
 #include "dsp/osc/OscInputStream.h"
 #include "space/pan/AmbisonicEquivalentPanning.h"
 #include "space/pan/AngularPanning.h"
+#include "space/pan/BinauralPanningDirect.h"
+#include "space/pan/BinauralPanningSnowman.h"
 #include "space/pan/DbapPanning2D.h"
 #include "space/pan/DiffusePanning.h"
 #include "space/pan/NfcHoaPanning.h"
@@ -17,6 +21,7 @@
 #include "space/pan/StereoABPanning.h"
 #include "space/pan/Vbap2DPanning.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -29,6 +34,20 @@ void checkFinite (const Vort::Pan& pan)
             std::abort();
     for (const auto& p : pan.getSpeakersPositions())
         if (! p.isFinite())
+            std::abort();
+}
+/** One block of a constant input through a binaural panner: every output
+    sample finite. */
+void checkRender (Vort::Pan& pan)
+{
+    static float in0[64], in1[64], out0[64], out1[64];
+    for (int n = 0; n < 64; ++n)
+        in0[n] = in1[n] = (n % 8) < 4 ? 0.5f : -0.5f;
+    float* ins[] = { in0, in1 };
+    float* outs[] = { out0, out1 };
+    pan.process (outs, ins, 64);
+    for (int n = 0; n < 64; ++n)
+        if (! std::isfinite (out0[n]) || ! std::isfinite (out1[n]))
             std::abort();
 }
 } // namespace
@@ -44,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Vort::KnnPanning knn (2, 6);
     static Vort::RecursivePanning recursive (2, 8);
     static Vort::StereoABPanning ab (2, 2);
-    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse, &aep, &nfchoa, &dbap, &knn, &recursive, &ab };
+    static Vort::BinauralPanningDirect direct (2, 2);
+    static Vort::BinauralPanningSnowmanModel snowman (2, 2);
+    Vort::Pan* const panners[] = { &vbap, &angular, &diffuse, &aep, &nfchoa, &dbap, &knn, &recursive, &ab,
+                                   &direct, &snowman };
 
     olv::OSCBundle bundle;
     try
@@ -66,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             try
             {
                 int origin = 0;
-                // Preset files are outside this target.
+                // Preset files and HRTF files are outside this target.
                 const auto& parts = element.getMessage().getAddress().getParts();
-                if (! parts.empty() && (parts[0] == "preset" || parts[0] == "set"))
+                if (! parts.empty()
+                    && (parts[0] == "preset" || parts[0] == "set" || parts[0] == "hrtf" || parts[0] == "load"))
                     continue;
                 (void) pan->processOscMessage (element.getMessage(), origin);
             }
@@ -78,5 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             checkFinite (*pan);
         }
     }
+    checkRender (direct);
+    checkRender (snowman);
     return 0;
 }

@@ -13,6 +13,8 @@ public:
     Hrtf();
     /** The set the name gives (see load). */
     explicit Hrtf (const olv::String& name);
+    /** A deep copy of any set (points, infos, a rebuilt tree). Allocates. */
+    explicit Hrtf (const HrtfData& other) : HrtfData (other) {}
     ~Hrtf() override;
 
     /** "hrtf" files through the legacy loader, "sofa" files through the SOFA

@@ -7,6 +7,13 @@
 #include "space/pan/AngularPanning.h"
 #include "space/pan/DbapPanning2D.h"
 #include "space/pan/DbapPanning3D.h"
+#include "space/pan/BinauralPanningContinuous.h"
+#include "space/pan/BinauralPanningDirect.h"
+#include "space/pan/BinauralPanningIacc.h"
+#include "space/pan/BinauralPanningItd.h"
+#include "space/pan/BinauralPanningNearfield.h"
+#include "space/pan/BinauralPanningSnowman.h"
+#include "space/pan/BinauralPanningSphericalHead.h"
 #include "space/pan/DiffusePanning.h"
 #include "space/pan/HoaDiffusePanning.h"
 #include "space/pan/HoaPanning.h"
@@ -222,9 +229,12 @@ Pan* createDirect (unsigned numInputs, unsigned numOutputs, Pan::Type type)
 
 Pan* createDiffuse (unsigned numInputs, unsigned numOutputs, Pan::Type type)
 {
-    // The binaural diffuse panner is not built here, so its row fails.
     if (type == Pan::binaural)
+    {
+        if (numOutputs == 2 && numInputs >= 2)
+            return new BinauralPanningIACC (numInputs, numOutputs);
         return new NullPanning (numInputs, numOutputs);
+    }
     // The HOA diffuse rows for a whole channel count; the plain diffuse
     // panner otherwise.
     if ((type == Pan::hoa2d || type == Pan::nfchoa2d) && isWhole2D (numOutputs))
@@ -232,6 +242,28 @@ Pan* createDiffuse (unsigned numInputs, unsigned numOutputs, Pan::Type type)
     if ((type == Pan::hoa3d || type == Pan::nfchoa3d) && isWhole3D (numOutputs))
         return new HoaDiffusePanning3D (numInputs, numOutputs);
     return new DiffusePanning (numInputs, numOutputs);
+}
+
+/** The binaural rows other than diffuse: two outputs only. */
+Pan* createBinaural (unsigned numInputs, unsigned numOutputs, Pan::SubType subType)
+{
+    if (numOutputs != 2)
+        return new NullPanning (numInputs, numOutputs);
+    switch (subType)
+    {
+        case Pan::early:
+            return new BinauralPanningITD (numInputs, numOutputs);
+        case Pan::nearfield:
+            return new BinauralPanningNearfield (numInputs, numOutputs);
+        case Pan::sphericalheadmodel:
+            return new BinauralPanningSphericalHeadModel (numInputs, numOutputs);
+        case Pan::snowmanmodel:
+            return new BinauralPanningSnowmanModel (numInputs, numOutputs);
+        case Pan::continuous:
+            return new BinauralPanningContinuous (numInputs, numOutputs);
+        default:
+            return new BinauralPanningDirect (numInputs, numOutputs);
+    }
 }
 } // namespace
 
@@ -242,8 +274,7 @@ Pan* Pan::createPanner (unsigned numInputs, unsigned numOutputs, const Type& typ
     if (subType == diffuse)
         panner.reset (createDiffuse (numInputs, numOutputs, type));
     else if (type == binaural)
-        // The binaural panners are not built here: every binaural row fails.
-        panner.reset (new NullPanning (numInputs, numOutputs));
+        panner.reset (createBinaural (numInputs, numOutputs, subType));
     else if (type < binaural || type > aep3d)
         panner.reset (new NullPanning (numInputs, numOutputs));
     else

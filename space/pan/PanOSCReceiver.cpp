@@ -1,5 +1,6 @@
 #include "space/pan/PanOSCReceiver.h"
 
+#include "space/pan/BinauralPanning.h"
 #include "space/pan/Pan.h"
 
 #include "dsp/common/Exception.h"
@@ -219,7 +220,11 @@ bool PanOSCReceiver::processSettingMessage (const olv::OSCMessage& message)
     if (message.matchesWithType ("/hrtf", 's') || message.matchesWithType ("/load", 's'))
     {
         const olv::String& name = message[0].getString();
-        if (panner.loadHrtf (name))
+        // A binaural panner loads on the HRTF loader's thread, never in the
+        // block that delivers the message, and posts when it installed.
+        if (auto* binaural = dynamic_cast<BinauralPanning*> (&panner))
+            binaural->requestHrtf (name);
+        else if (panner.loadHrtf (name))
             postMessage ("hrtf loaded from: " + olv::StringHelper::quoted (name));
         return true;
     }
@@ -269,12 +274,14 @@ bool PanOSCReceiver::processSettingMessage (const olv::OSCMessage& message)
         panner.setCrossfadeTypeByName (message[0].getString());
         return true;
     }
-    if (message.matchesWithType ("/interpolation/time", 'n'))
+    if (message.matchesWithType ("/interpolation/time", 'n')
+        || message.matchesWithType ("/itd/interpolation/time", 'n'))
     {
         panner.setInterpolationTime (message[0].getFloat());
         return true;
     }
-    if (message.matchesWithType ("/interpolation/mode", 's'))
+    if (message.matchesWithType ("/interpolation/mode", 's')
+        || message.matchesWithType ("/itd/interpolation/mode", 's'))
     {
         panner.setDelayInterpolationModeByName (message[0].getString());
         return true;
@@ -295,6 +302,21 @@ olv::OSCBundle PanOSCReceiver::getState() const
     for (unsigned i = 0; i < panner.getNumInputs(); ++i)
         state.addMessage (olv::OscPatternAddress ("/source/" + std::to_string (i + 1) + "/mute"),
                           panner.sourceMuted[i] == 1);
+
+    if (dynamic_cast<const BinauralPanning*> (&panner) != nullptr)
+    {
+        state.addMessage (olv::OscPatternAddress ("/hrtf"), panner.getHrtfInfos().getName());
+        state.addMessage (olv::OscPatternAddress ("/itd/type"), panner.getItdTypeName());
+        state.addMessage (olv::OscPatternAddress ("/itd/scaling"), panner.getItdScaling());
+        state.addMessage (olv::OscPatternAddress ("/itd/latencymode"), panner.getItdLatencyModeName());
+        state.addMessage (olv::OscPatternAddress ("/interpolation/time"), panner.getInterpolationTime());
+        state.addMessage (olv::OscPatternAddress ("/interpolation/mode"), panner.getDelayInterpolationModeName());
+        state.addMessage (olv::OscPatternAddress ("/crossfade/duration"), panner.getCrossfadeDuration());
+        state.addMessage (olv::OscPatternAddress ("/crossfade/type"), panner.getCrossfadeTypeName());
+        const auto& q = panner.getListenerOrientation();
+        state.addMessage (olv::OscPatternAddress ("/listener/orientation"), q.x, q.y, q.z, q.w);
+        return state;
+    }
 
     const Pan::Type type = panner.getType();
     if (type == Pan::hoa2d || type == Pan::hoa3d || type == Pan::aep2d || type == Pan::aep3d)

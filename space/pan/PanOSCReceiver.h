@@ -13,8 +13,10 @@ class Pan;
     every endpoint and those under "/dsp", then "/source/i/..." (mute,
     spread, a position in any coordinate format), "/speaker/j/<format>",
     "/speakers/<format>" (a flat list of every loudspeaker), the two counts,
-    "/hrtf" and "/load", the listener, ITD, crossfade and interpolation
-    settings. Source and loudspeaker indices are 1-based in addresses.
+    "/hrtf" and "/load" (queued on the HRTF loader's thread for a binaural
+    panner), the listener, ITD, crossfade and interpolation settings
+    ("/itd/interpolation/..." as "/interpolation/..."). Source and
+    loudspeaker indices are 1-based in addresses.
 
     Source and loudspeaker messages allocate nothing when they succeed.
 
@@ -31,8 +33,10 @@ public:
     /** Offers the message to the handlers in order; true when one took it. */
     bool processOscMessage (const olv::OSCMessage& message, int& origin) override;
     /** The processor state ("/dsp"), the source count, positions ("aed")
-        and mutes, then the loudspeaker count and positions (none for the
-        hoa2d, hoa3d, aep2d and aep3d types). Allocates. */
+        and mutes, then for a binaural panner its set, ITD, interpolation,
+        crossfade and listener settings, for any other the loudspeaker count
+        and positions (none for the hoa2d, hoa3d, aep2d and aep3d types).
+        Allocates. */
     olv::OSCBundle getState() const override;
     void willLoadPreset() override {}
     void didLoadPreset() override {}

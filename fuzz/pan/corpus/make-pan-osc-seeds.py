@@ -21,5 +21,10 @@ seeds = {
                            message("/crossfade/duration", 5.0), message("/hrtf", "none.sofa")),
     "dsp.osc": message("/dsp/bypass", True),
     "huge_values.osc": message("/source/1/xyz", 3.0e38, -3.0e38, 3.0e38),
+    "binaural_settings.osc": bundle(message("/itd/scaling", 150.0), message("/itd/latencymode", "nolatency"),
+                                    message("/itd/interpolation/time", 5.0), message("/crossfade/type", "cosine"),
+                                    message("/listener/pitch", 30.0)),
+    "binaural_at_listener.osc": bundle(message("/source/1/xyz", 0.0, 0.0, 0.0),
+                                       message("/source/2/xyz", -0.0875, 0.0, 0.3095)),
 }
 write_seeds(__file__, "panOsc", seeds)

@@ -218,10 +218,10 @@ const Case cases[] = {
     { "nfchoa3d_diffuse_8", 4, 8, Pan::nfchoa3d, Pan::diffuse, "DiffusePanning", "nfchoa3d", "diffuse" },
     { "null_diffuse", 4, 4, Pan::null, Pan::diffuse, "DiffusePanning", "null", "diffuse" },
     { "binaural_diffuse_1", 1, 2, Pan::binaural, Pan::diffuse, "NullPanning", "null", "direct" },
-    { "binaural_diffuse_2", 2, 2, Pan::binaural, Pan::diffuse, "NullPanning", "null", "direct" },
-    // kinds not built here
-    { "binaural_direct", 1, 2, Pan::binaural, Pan::direct, "NullPanning", "null", "direct" },
-    { "binaural_snowman", 1, 2, Pan::binaural, Pan::snowmanmodel, "NullPanning", "null", "direct" },
+    { "binaural_diffuse_2", 2, 2, Pan::binaural, Pan::diffuse, "other", "binaural", "diffuse" },
+    // binaural rows
+    { "binaural_direct", 1, 2, Pan::binaural, Pan::direct, "other", "binaural", "direct" },
+    { "binaural_snowman", 1, 2, Pan::binaural, Pan::snowmanmodel, "other", "binaural", "snowmanmodel" },
     // values outside the table
     { "null_direct", 2, 2, Pan::null, Pan::direct, "NullPanning", "null", "direct" },
     { "type_26", 2, 2, 26, Pan::direct, "NullPanning", "null", "direct" },
