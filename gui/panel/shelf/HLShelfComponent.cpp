@@ -144,6 +144,11 @@ HLShelfComponent::~HLShelfComponent()
 
 void HLShelfComponent::setParameters (const olv::HLShelfParameters& block, bool notify, bool force)
 {
+    // the view refuses such a block: the sliders and labels must not show it either
+    const char* badName = nullptr;
+    float badValue = 0.0f;
+    if (! block.findNonFinite (badName, badValue))
+        return;
     if (! notify)
     {
         olv::HLShelfParameters clipped = block;

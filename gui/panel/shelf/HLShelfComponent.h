@@ -28,7 +28,8 @@ public:
     /** notify false: the sliders and value labels take a clipped copy
         silently. In both cases the unclipped block goes to the view's
         setParameters (block, notify, force); with notify the sliders and
-        labels follow through responseChanged. */
+        labels follow through responseChanged. A block with a value that
+        is not finite changes nothing. */
     void setParameters (const olv::HLShelfParameters& block, bool notify, bool force);
 
     /** The view's block (live). */

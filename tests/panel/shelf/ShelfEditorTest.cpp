@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using kelo::HLShelfComponent;
 using namespace shelftest;
 
@@ -119,6 +121,17 @@ TEST_F (ShelfEditor, ClippedCopyOnlyWithoutNotification)
     EXPECT_EQ (editor.getParameters().fh, 300.0f);
     EXPECT_EQ (editor.getValueLabel (fl).getText(), juce::String ("5 kHz"));
     EXPECT_EQ (editor.getValueLabel (fh).getText(), juce::String ("300 Hz"));
+
+    // not finite: refused by the view, and the silent path leaves sliders and labels alone
+    const auto labels = texts (true);
+    const auto sliders = texts (false);
+    recorder.blocks.clear();
+    for (bool notify : { false, true })
+        editor.setParameters ({ 0, std::numeric_limits<float>::quiet_NaN(), 0, 0, 250, 4000 }, notify, true);
+    EXPECT_TRUE (recorder.blocks.empty());
+    EXPECT_EQ (texts (true), labels);
+    EXPECT_EQ (texts (false), sliders);
+    EXPECT_EQ (editor.getParameters().fl, 5000.0f);
 }
 
 TEST_F (ShelfEditor, ResetNotifiesOnceEvenAtTheDefaults)

@@ -133,6 +133,34 @@ TEST_F (ShelfResponseView, CurveBeyondTheRangeIsHeldToTheTopEdge)
     EXPECT_TRUE (near (kelotest::argbAt (image, 180, 40), kBackground));
 }
 
+TEST_F (ShelfResponseView, HandlesAndTheGainTextOnlyWhileTheMouseIsOver)
+{
+    view.setParameters ({ 0, -12, 0, 0, 250, 4000 }, false, false);
+    overView (true);
+    down (35, 105);                         // the low gain handle at (35.1, y(-12) = 105)
+    EXPECT_EQ (view.getSelectedHandle(), 0);
+    const auto shown = kelotest::render (view);
+    overView (false);
+    const auto hidden = kelotest::render (view);
+    const auto dark = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += (kelotest::argbAt (image, x, y) & 0xFF) < 40 ? 1 : 0;
+        return n;
+    };
+    // "-12.0 dB" in black in the 40 x 40 box around the handle (right of the gain labels)
+    EXPECT_GT (dark (shown, { 21, 85, 34, 40 }), 10);
+    EXPECT_EQ (dark (hidden, { 21, 85, 34, 40 }), 0);
+    // the fl line (2 px, darkened colour) at x(250) = 70.2, row 40
+    EXPECT_LT (kelotest::argbAt (shown, 70, 40) & 0xFF, kelotest::argbAt (hidden, 70, 40) & 0xFF);
+    EXPECT_TRUE (near (kelotest::argbAt (hidden, 70, 40), kBackground));
+    // no text for a frequency handle
+    down (147, 20);
+    overView (true);
+    EXPECT_EQ (dark (kelotest::render (view), { 21, 85, 34, 40 }), 0);
+}
+
 TEST_F (ShelfResponseView, PickingFollowsItsOrder)
 {
     struct Case { const char* name; olv::HLShelfParameters block; int x, y, handle; };
