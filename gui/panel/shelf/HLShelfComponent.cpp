@@ -9,7 +9,7 @@ namespace kelo
 {
 namespace
 {
-struct ColumnSpec
+struct ColumnSetup
 {
     const char* sliderName;
     const char* nameText;
@@ -20,7 +20,7 @@ struct ColumnSpec
 };
 
 // G0, Gl, Gm, Gh, fl, fh: the placeholders are replaced before the constructor returns.
-const ColumnSpec columnSpecs[6] = {
+const ColumnSetup columnSetups[6] = {
     { "G0", "global", "-30 dB", -60.0, 10.0, 0.05, 0.0, false, 15, 12 },
     { "Gl", "low", "0 dB", -30.0, 30.0, 0.05, 0.0, false, 44, 44 },
     { "Gm", "med", "0 dB", -30.0, 30.0, 0.05, 0.0, false, 76, 76 },
@@ -39,7 +39,7 @@ float fieldOf (const olv::HLShelfParameters& p, int column)
 
 juce::String valueText (int column, float value)
 {
-    return toJuceString (columnSpecs[column].isFrequency ? olv::formatSampleRate (value, true)
+    return toJuceString (columnSetups[column].isFrequency ? olv::formatSampleRate (value, true)
                                                          : floatToText (value, true));
 }
 
@@ -83,11 +83,11 @@ HLShelfComponent::HLShelfComponent (const std::string& bandName) : kelo::Compone
 
     for (int i = 0; i < 6; ++i)
     {
-        const auto& spec = columnSpecs[i];
+        const auto& setup = columnSetups[i];
         auto& column = columns[i];
-        column.slider = std::make_unique<juce::Slider> (spec.sliderName);
+        column.slider = std::make_unique<juce::Slider> (setup.sliderName);
         addAndMakeVisible (*column.slider);
-        column.slider->setRange (spec.minimum, spec.maximum, spec.interval);
+        column.slider->setRange (setup.minimum, setup.maximum, setup.interval);
         column.slider->setSliderStyle (juce::Slider::LinearVertical);
         column.slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 100, 20);
         column.slider->setColour (juce::Slider::thumbColourId, juce::Colour (0xFF545454));
@@ -98,9 +98,9 @@ HLShelfComponent::HLShelfComponent (const std::string& bandName) : kelo::Compone
             column.slider->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00DB0000));
         column.slider->addListener (this);
 
-        column.name = makeLabel (spec.nameText);
+        column.name = makeLabel (setup.nameText);
         addAndMakeVisible (*column.name);
-        column.value = makeLabel (spec.placeholder);
+        column.value = makeLabel (setup.placeholder);
         addAndMakeVisible (*column.value);
     }
 
@@ -114,8 +114,8 @@ HLShelfComponent::HLShelfComponent (const std::string& bandName) : kelo::Compone
 
     for (int i = 0; i < 6; ++i)
     {
-        columns[i].slider->setDoubleClickReturnValue (true, columnSpecs[i].doubleClickValue);
-        if (columnSpecs[i].isFrequency)
+        columns[i].slider->setDoubleClickReturnValue (true, columnSetups[i].doubleClickValue);
+        if (columnSetups[i].isFrequency)
             columns[i].slider->setSkewFactorFromMidPoint (frequencySkewMidPoint);
     }
 
@@ -217,9 +217,9 @@ void HLShelfComponent::resized()
     view->setBounds (16, 16, 192, 150);
     for (int i = 0; i < 6; ++i)
     {
-        columns[i].slider->setBounds (columnSpecs[i].sliderX, 204, 30, 110);
-        columns[i].name->setBounds (columnSpecs[i].labelX, 180, 30, 24);
-        columns[i].value->setBounds (columnSpecs[i].labelX, 316, 32, 24);
+        columns[i].slider->setBounds (columnSetups[i].sliderX, 204, 30, 110);
+        columns[i].name->setBounds (columnSetups[i].labelX, 180, 30, 24);
+        columns[i].value->setBounds (columnSetups[i].labelX, 316, 32, 24);
     }
     resetButton->setBounds (8, 352, 56, 16);
 }
