@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using kelo::HLShelfComponent;
@@ -64,6 +65,29 @@ TEST_F (ShelfEditor, ConstructionShowsTheDefaultsAndNoPlaceholder)
     editor.setVisible (true); // the editor fills its area only while visible
     const auto image = kelotest::render (editor);
     EXPECT_TRUE (near (kelotest::argbAt (image, 226, 200), 0xFFDBDBDB)); // right of the frame
+}
+
+TEST_F (ShelfEditor, SlidersHaveTheirRangesAndReturnValues)
+{
+    struct Case { int column; double minimum, maximum, interval, returnValue; };
+    const Case cases[] = {
+        { G0, -60, 10, 0.05, 0 }, { Gl, -30, 30, 0.05, 0 },   { Gm, -30, 30, 0.05, 0 },
+        { Gh, -30, 30, 0.05, 0 }, { fl, 20, 20000, 1, 250 }, { fh, 20, 20000, 1, 4000 },
+    };
+    // a mid-point m of the range [a, b] gives the skew log 0.5 / log ((m - a) / (b - a))
+    const double frequencySkew = std::log (0.5) / std::log ((4000.0 - 20.0) / (20000.0 - 20.0));
+    for (const auto& c : cases)
+    {
+        auto& s = editor.getSlider (c.column);
+        EXPECT_EQ (s.getMinimum(), c.minimum) << c.column;
+        EXPECT_EQ (s.getMaximum(), c.maximum) << c.column;
+        EXPECT_EQ (s.getInterval(), c.interval) << c.column;
+        EXPECT_TRUE (s.isDoubleClickReturnEnabled()) << c.column;
+        EXPECT_EQ (s.getDoubleClickReturnValue(), c.returnValue) << c.column;
+        EXPECT_EQ (s.getSliderStyle(), juce::Slider::LinearVertical) << c.column;
+        EXPECT_EQ (s.getTextBoxPosition(), juce::Slider::NoTextBox) << c.column;
+        EXPECT_NEAR (s.getSkewFactor(), c.column >= fl ? frequencySkew : 1.0, 1e-12) << c.column;
+    }
 }
 
 TEST_F (ShelfEditor, SliderMovesWriteTheirLabelsAndTheView)

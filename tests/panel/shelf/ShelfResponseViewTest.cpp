@@ -187,7 +187,13 @@ TEST_F (ShelfResponseView, PickingFollowsItsOrder)
         EXPECT_EQ (view.pickHandle (c.x, c.y), c.handle) << c.name;
         down (c.x, c.y);
         EXPECT_EQ (view.getSelectedHandle(), c.handle) << c.name;
+        const auto cursor = c.handle < 0 ? juce::MouseCursor::NormalCursor
+                          : c.handle < 3 ? juce::MouseCursor::UpDownResizeCursor
+                                         : juce::MouseCursor::LeftRightResizeCursor;
+        EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor (cursor)) << c.name;
     }
+    view.mouseUp (kelotest::makeMouseEvent (view, 70, 3, {}));
+    EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
     EXPECT_TRUE (recorder.blocks.empty());
     EXPECT_EQ (view.getHandleRadius(), 5);
     view.setSize (200, 60);
