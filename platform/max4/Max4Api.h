@@ -81,6 +81,8 @@ MAXAPI_EXPORT void max4_addfloat(method f);
 MAXAPI_EXPORT void max4_z_add_signalmethod(void);
 /** A new object of the class, its record zero-filled. */
 MAXAPI_EXPORT void* max4_newobject(max4_messlist* c);
+/** Frees an object (its free function first). */
+MAXAPI_EXPORT void max4_freeobject(t_object* x);
 /** A new inlet right of the signal inlets and left of older ones: s NULL
     passes every message; a name S delivers list, int, float and S as S. */
 MAXAPI_EXPORT void* max4_inlet_new(void* x, const char* s);
@@ -137,6 +139,7 @@ typedef float t_sample;
 #define addfloat max4_addfloat
 #define z_add_signalmethod max4_z_add_signalmethod
 #define newobject max4_newobject
+#define freeobject max4_freeobject
 #define inlet_new max4_inlet_new
 #define outlet_new max4_outlet_new
 #define intout max4_intout

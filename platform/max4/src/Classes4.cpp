@@ -332,6 +332,11 @@ void* max4_newobject (max4_messlist* c)
     return x;
 }
 
+void max4_freeobject (t_object* x)
+{
+    object_free (x);
+}
+
 void* max4_inlet_new (void* x, const char* s)
 {
     auto* o = static_cast<t_object*> (x);
