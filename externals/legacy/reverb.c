@@ -52,7 +52,7 @@ void reverb8_resetlines(t_reverb8* x)
     x->wcount = x->circvectors;
     for (i = 0; i < REVERB8_LINES; ++i) {
         memset(x->line[i], 0, (size_t)x->linelength * sizeof(float));
-        atomic_store_explicit(&x->pending[i], -1, memory_order_relaxed);
+        __atomic_store_n(&x->pending[i], -1LL, __ATOMIC_RELAXED);
         x->wpos[i] = L;
         x->rpos[i] = L - reverb8_samples(x, i);
         x->rcount[i] = x->rpos[i] / x->vs;
@@ -120,7 +120,7 @@ static void reverb8_delays(t_reverb8* x, t_symbol* s, short ac, t_atom* av)
     x->delay[i] = av[6].a_w.w_float;
     reverb8_filter(x, i);
     if (x->allocated && x->delay[i] != old)
-        atomic_store_explicit(&x->pending[i], reverb8_samples(x, i), memory_order_release);
+        __atomic_store_n(&x->pending[i], reverb8_samples(x, i), __ATOMIC_RELEASE);
 }
 
 static void reverb8_freq(t_reverb8* x, t_symbol* s, short ac, t_atom* av)

@@ -4,7 +4,9 @@
 
 #include "externals/legacy/lib/VortExtern.h"
 
-#include <stdatomic.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 #define REVERB8_LINES 8
 #define REVERB8_MAX_MS 10000.0f /* the longest maximum delay */
@@ -32,12 +34,16 @@ typedef struct _reverb8 {
     float gain[REVERB8_LINES], step[REVERB8_LINES], target[REVERB8_LINES];
     int left[REVERB8_LINES];
     char running;
-    /* A list's new delay in samples for perform (-1: none). */
-    _Atomic long long pending[REVERB8_LINES];
+    /* A list's new delay in samples for perform (-1: none), read and written
+       with atomic operations only. */
+    long long pending[REVERB8_LINES];
 } t_reverb8;
 
 /* The three-band shelving design; fl and fh are clamped in place.
    out: b0 b1 b2 a1 a2. */
 void coef_hlshelf2(float gl, float gm, float gh, float* fl, float* fh, float* out);
 
+#ifdef __cplusplus
+}
+#endif
 #endif
