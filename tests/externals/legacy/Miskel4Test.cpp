@@ -79,11 +79,15 @@ TEST_F (Miskel4, EdgeCasesAndDisabled)
 
 TEST_F (Miskel4, AssistTextsAndBanner)
 {
+    make ("reverb~ 100.");
     t_object* x = make ("miskel4~");
     make ("miskel4~");
-    const std::vector<std::string> p = posts();
-    EXPECT_EQ (std::count (p.begin(), p.end(), "Vort~: version 3.4.1 for Max/MSP - ORVEL"), 1);
-    EXPECT_EQ (std::count (p.begin(), p.end(), "- Vort~ extern lib : miskel4~ - "), 1);
+    make ("dorvan1~");
+    // One banner for the three externals, first; then each one's own line.
+    EXPECT_EQ (posts(), (std::vector<std::string> { "Vort~: version 3.4.1 for Max/MSP - ORVEL",
+                                                    "- Vort~ extern lib : reverb~ -",
+                                                    "- Vort~ extern lib : miskel4~ - ",
+                                                    "- Vort~ extern lib : dorvan1~ -" }));
     const char* outs[] = { "out1 = (1+2-3-4)/sqrt(4)", "out2 = (1-2+3-4)/sqrt(4)",
                            "out3 = (1-2-3+4)/sqrt(4)", "out4 = (1+2+3+4)/sqrt(4)" };
     for (long k = 0; k < 4; ++k)
