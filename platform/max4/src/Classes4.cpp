@@ -241,8 +241,6 @@ void forgetObject (t_object* x)
     if (it == reg().objects.end())
         return;
     Object4* o = it->second;
-    for (Chain4* c : o->oldChains)
-        delete c;
     delete o->chain;
     delete o;
     reg().objects.erase (it);

@@ -49,8 +49,7 @@ struct Object4
     Class4* cls = nullptr;
     long signals = 0;                 ///< z_dsp_setup's count
     std::vector<t_symbol*> inlets;    ///< inlet_new names, oldest first (NULL: general)
-    Chain4* chain = nullptr;
-    std::vector<Chain4*> oldChains;   ///< freed with the object
+    Chain4* chain = nullptr;          ///< of the last chain start
 };
 
 Class4* classOf (t_object* x);

@@ -74,10 +74,9 @@ void dsp64 (t_object* x, t_object* dsp, short* count, double sr, long maxvs, lon
     std::vector<max4_signal*> sp;
     for (max4_signal& s : c->signals)
         sp.push_back (&s);
-    // The previous chain may still be referenced by an object's own pointers
-    // until it answers this dsp call: it is kept until the object goes.
-    if (o.chain != nullptr)
-        o.oldChains.push_back (o.chain);
+    // The host builds the chain on the main thread while no vector runs: the
+    // previous signal state of the object is no longer used.
+    delete o.chain;
     o.chain = c;
     building = c;
     using Dsp = void (*) (void*, max4_signal**, short*);
