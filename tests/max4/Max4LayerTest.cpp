@@ -200,6 +200,24 @@ TEST_F (Max4Layer, ConsoleKeepsBytesAndMemoryCallsBehave)
     EXPECT_EQ (reports(), std::vector<std::string> { "3:info f48000.000000 64 7 1" });
 }
 
+TEST_F (Max4Layer, SymbolArgumentClassWithoutSignals)
+{
+    for (const char* box : { "max4probesym hello", "max4probesym" })
+    {
+        maxhost::test::clearRecords();
+        t_object* y = maxhost::createObject (box);
+        ASSERT_NE (y, nullptr) << box;
+        EXPECT_EQ (maxhost::getInletCount (y), 1);
+        maxhost::sendText (y, 0, "name");
+        const auto m = maxhost::test::outletMessages();
+        ASSERT_EQ (m.size(), 1u);
+        EXPECT_EQ (m[0].selector, "list");
+        EXPECT_STREQ (m[0].atoms[0].a_w.w_sym->s_name, box[12] == ' ' ? "hello" : "");
+        object_free (y);
+    }
+    EXPECT_EQ (maxhost::createObject ("max4probesym 3"), nullptr);
+}
+
 TEST_F (Max4Layer, DeferLowAndSymbolSlotsAreTheHosts)
 {
     maxhost::sendText (x, 0, "later 1 2.5 z");

@@ -12,6 +12,7 @@ typedef struct _probe {
     long x_wrong;      /* perform returns a wrong pointer */
     long x_distinct;   /* the last dsp saw distinct vectors */
     long x_vs;
+    t_symbol* x_name;  /* the creation argument (A_DEFSYM variant) */
 } t_probe;
 
 static t_messlist* probe_class;
@@ -164,6 +165,24 @@ static void probe_assist(t_probe* x, void* b, long m, long a, char* s)
     (void)a;
 }
 
+static void probe_name(t_probe* x)
+{
+    t_atom a;
+    a.a_type = A_SYM;
+    a.a_w.w_sym = x->x_name;
+    outlet_list(x->x_int, 0L, 1, &a);
+}
+
+#ifdef PROBE_DEFSYM
+/* The variant with a symbol argument and no signals. */
+static void* probe_new(t_symbol* s)
+{
+    t_probe* x = (t_probe*)newobject(probe_class);
+    x->x_name = s;
+    x->x_int = listout(x);
+    return x;
+}
+#else
 static void* probe_new(t_symbol* s, short ac, t_atom* av)
 {
     t_probe* x = (t_probe*)newobject(probe_class);
@@ -181,9 +200,15 @@ static void* probe_new(t_symbol* s, short ac, t_atom* av)
     x->x_obj.z_misc = Z_NO_INPLACE;
     return x;
 }
+#endif
 
 MAXAPI_EXPORT int main(void)
 {
+#ifdef PROBE_DEFSYM
+    setup(&probe_class, (method)probe_new, 0L, (short)sizeof(t_probe), 0L, A_DEFSYM, 0);
+    addmess((method)probe_name, "name", 0);
+    return 0;
+#endif
     setup(&probe_class, (method)probe_new, (method)z_dsp_free, (short)sizeof(t_probe), 0L, A_GIMME, 0);
     addmess((method)probe_dsp, "dsp", A_CANT, 0);
     addmess((method)probe_assist, "assist", A_CANT, 0);
@@ -196,6 +221,7 @@ MAXAPI_EXPORT int main(void)
     addmess((method)probe_state, "state", 0);
     addmess((method)probe_later, "later", A_GIMME, 0);
     addmess((method)probe_thing, "thing", A_DEFSYM, 0);
+    addmess((method)probe_name, "name", 0);
     addbang((method)probe_bang);
     addfloat((method)probe_float);
     z_add_signalmethod();
