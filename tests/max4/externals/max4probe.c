@@ -169,7 +169,7 @@ static void probe_name(t_probe* x)
 {
     t_atom a;
     a.a_type = A_SYM;
-    a.a_w.w_sym = x->x_name;
+    a.a_w.w_sym = x->x_name != 0 ? x->x_name : gensym("");
     outlet_list(x->x_int, 0L, 1, &a);
 }
 
