@@ -2,6 +2,7 @@
 // Internal records of the host: classes, objects, outlets, the console and
 // recording hooks. Only the host's own sources include this file.
 
+#include "platform/maxhost/HostExtension.h"
 #include "platform/maxhost/HostTest.h"
 
 #include <atomic>
@@ -63,7 +64,14 @@ struct ObjectRec
     void* attrs = nullptr;           ///< per-object attributes (Attributes.cpp)
     bool persistent = false;         ///< host objects that live for the process
     t_object* owner = nullptr;       ///< frees this object (dictionary, clock owner)
+    ext::InletFilter inletFilter = nullptr; ///< set by an API layer (HostExtension.h)
+    long filteredInlets = 0;                ///< inlet count while inletFilter is set
 };
+
+/** Inlets of an object (at least 1). */
+long inletCount (const ObjectRec* r);
+/** Sets what ext::loadingClassName returns (the loader, around an entry). */
+void setLoadingClassName (const char* name);
 
 ClassRec* classRec (t_class* c);
 /** The host record of a live object, NULL for anything else. */

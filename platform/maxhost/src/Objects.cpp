@@ -35,11 +35,6 @@ ClassRec* newClassRec (const char* name, long size)
     return c;
 }
 
-long inletCount (const ObjectRec* r)
-{
-    return r->isSignal && r->signalInlets > 1 ? r->signalInlets : 1;
-}
-
 // A typed method argument: an integer, a double or a symbol.
 struct TypedArg
 {
@@ -224,6 +219,12 @@ void discardObjectsSince (unsigned long long serial, t_class* c)
                 releaseObject (x);
 }
 
+long inletCount (const ObjectRec* r)
+{
+    const long own = r->isSignal && r->signalInlets > 1 ? r->signalInlets : 1;
+    return r->inletFilter != nullptr && r->filteredInlets > own ? r->filteredInlets : own;
+}
+
 bool chainBeforeFree (t_object* x);
 void chainAfterFree (bool restart);
 
@@ -245,6 +246,16 @@ bool dispatch (t_object* x, long inlet, t_symbol* s, long ac, const t_atom* av)
     else
         ac = 0;
     t_atom* args = copy.empty() ? nullptr : copy.data();
+    if (r->inletFilter != nullptr)
+    {
+        t_symbol* as = r->inletFilter (x, inlet, s);
+        if (as == nullptr)
+        {
+            object_error (x, "%s: no method for message \"%s\"", r->cls->name.c_str(), s->s_name);
+            return false;
+        }
+        s = as;
+    }
     const auto& methods = r->cls->methods;
     auto it = methods.find (s);
     if (it != methods.end())

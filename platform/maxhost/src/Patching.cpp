@@ -74,7 +74,9 @@ bool loadExternal (const std::string& className, std::string* error)
             setError (error, "no entry point (main or ext_main) in " + path);
             return false;
         }
+        setLoadingClassName (className.c_str());
         reinterpret_cast<int (*)()> (entry)();
+        setLoadingClassName (nullptr);
     }
     if (findBoxClass (gensym (className.c_str())) == nullptr)
     {
@@ -86,7 +88,7 @@ bool loadExternal (const std::string& className, std::string* error)
 
 long inlets (ObjectRec* r)
 {
-    return r->isSignal && r->signalInlets > 1 ? r->signalInlets : 1;
+    return inletCount (r);
 }
 } // namespace
 
