@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -317,8 +318,13 @@ TEST (TimeStructureTab, ListenerMayRemoveItselfDuringAReport)
         t.tab->addListener (r);
         t.tab->addListener (r); // once only
     }
-    b.onReport = [&b] (OrvelVerbTimeStructureTabComponent* tab) { tab->removeListener (&b); };
+    b.onReport = [&b, &order] (OrvelVerbTimeStructureTabComponent* tab) { order.push_back (&b); tab->removeListener (&b); };
+    a.onReport = [&a, &order] (OrvelVerbTimeStructureTabComponent*) { order.push_back (&a); };
+    c.onReport = [&c, &order] (OrvelVerbTimeStructureTabComponent*) { order.push_back (&c); };
     t.tab->getAirButton().setToggleState (false, juce::sendNotification);
+    // Called from the highest address to the lowest.
+    ASSERT_EQ (order.size(), 3u);
+    EXPECT_TRUE (std::greater<Recorder*>() (order[0], order[1]) && std::greater<Recorder*>() (order[1], order[2]));
     t.tab->getInfiniteButton().setToggleState (true, juce::sendNotification);
     EXPECT_EQ (a.ids(), (std::vector<int> { 17, 18 }));
     EXPECT_EQ (b.ids(), (std::vector<int> { 17 }));
