@@ -20,6 +20,8 @@
 #include "platform/maxhost/Host.h"
 #include "space/reverb/OrvelVerb.h"
 
+#include "bench/support/BenchChannels.h"
+
 #include <benchmark/benchmark.h>
 
 #ifdef ORVEL_HAVE_FAUST
@@ -47,16 +49,7 @@ constexpr float rate = 48000.0f;
 /** Samples run before timing, so that every line and the tail are full. */
 constexpr unsigned warmUpSamples = 200 * 64;
 
-struct Channels
-{
-    Channels (unsigned count, unsigned samples) : data (count, std::vector<float> (samples, 0.0f))
-    {
-        for (auto& d : data)
-            pointers.push_back (d.data());
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
+using benchsupport::Channels;
 
 /** Uniform noise in [-0.5, 0.5) from a 32-bit LCG, one buffer per channel. */
 void fillNoise (Channels& channels)
@@ -131,7 +124,7 @@ void engineBlocks (benchmark::State& state, unsigned sources, unsigned speakers,
     Vort::OrvelVerb* engine = reinterpret_cast<t_orvelverb*> (object)->engine;
     // What the object's dsp64 does with the chain's rate and vector size.
     engine->setSampleRateAndBufferSize (rate, block, true);
-    Channels in (sources, block), out (speakers, block);
+    Channels in (sources, block, 0.0f), out (speakers, block, 0.0f);
     fillNoise (in);
     timeBlocks (state, block, out, [&] { engine->process (out.pointers.data(), in.pointers.data(), block); });
     object_free (object);
@@ -142,8 +135,8 @@ void faustBlocks (benchmark::State& state, dsp* (*make)(), unsigned block)
 {
     std::unique_ptr<dsp> reverb (make());
     reverb->init (static_cast<int> (rate));
-    Channels in (static_cast<unsigned> (reverb->getNumInputs()), block);
-    Channels out (static_cast<unsigned> (reverb->getNumOutputs()), block);
+    Channels in (static_cast<unsigned> (reverb->getNumInputs()), block, 0.0f);
+    Channels out (static_cast<unsigned> (reverb->getNumOutputs()), block, 0.0f);
     fillNoise (in);
     timeBlocks (state, block, out,
                 [&] { reverb->compute (static_cast<int> (block), in.pointers.data(), out.pointers.data()); });

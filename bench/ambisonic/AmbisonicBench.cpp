@@ -3,6 +3,8 @@
 
 #include "space/pan/Pan.h"
 
+#include "bench/support/BenchChannels.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,16 +13,7 @@
 
 namespace
 {
-struct Channels
-{
-    Channels (unsigned count, unsigned length) : data (count, std::vector<float> (length, 0.1f))
-    {
-        for (auto& d : data)
-            pointers.push_back (d.data());
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
+using benchsupport::Channels;
 
 // 8 sources, order 5 in 3-D (36 channels), blocks of 64 samples; argument 1
 // switches the high-pass stage on.

@@ -4,6 +4,8 @@
 
 #include "space/pan/Pan.h"
 
+#include "bench/support/BenchChannels.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,16 +14,7 @@
 
 namespace
 {
-struct Channels
-{
-    Channels (unsigned count, unsigned length) : data (count, std::vector<float> (length, 0.1f))
-    {
-        for (auto& d : data)
-            pointers.push_back (d.data());
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
+using benchsupport::Channels;
 
 /** Argument 0: sources still; 1: every source moves by 1 degree a block. */
 void binauralBlock (benchmark::State& state, Vort::Pan::SubType subType, unsigned sources)

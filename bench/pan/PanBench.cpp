@@ -6,6 +6,8 @@
 
 #include "space/geometry/Layouts.h"
 
+#include "bench/support/BenchChannels.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,16 +15,7 @@
 
 namespace
 {
-struct Channels
-{
-    Channels (unsigned count, unsigned length) : data (count, std::vector<float> (length, 0.1f))
-    {
-        for (auto& d : data)
-            pointers.push_back (d.data());
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
+using benchsupport::Channels;
 
 // 16 sources onto 64 loudspeakers, blocks of 64 samples, gains gliding.
 void vbap2DBlock (benchmark::State& state)

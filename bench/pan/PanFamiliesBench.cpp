@@ -6,6 +6,8 @@
 #include "space/pan/KnnPanning.h"
 #include "space/pan/StereoABPanning.h"
 
+#include "bench/support/BenchChannels.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,16 +15,7 @@
 
 namespace
 {
-struct Channels
-{
-    Channels (unsigned count, unsigned length) : data (count, std::vector<float> (length, 0.1f))
-    {
-        for (auto& d : data)
-            pointers.push_back (d.data());
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
+using benchsupport::Channels;
 
 // Every source moves before each 64-sample block; k = 3.
 void knnMovesAndBlock (benchmark::State& state)
