@@ -12,9 +12,9 @@
 //                  loop, with the settings a new orvelverb~ gives its engine).
 //                  Counters: engine_cpu_s, host_cpu_s (user + system, all
 //                  threads), ratio (target: at most 1.15), handoffs (runs of
-//                  vectors handed to the audio thread in the minute: the
-//                  external's error-polling clock ends one every 50 ms) and
-//                  us_per_handoff (the host's extra CPU time over handoffs).
+//                  vectors handed to the audio thread in the minute: 1 while
+//                  nothing gives another thread work) and us_per_handoff
+//                  (the host's extra CPU time over handoffs).
 //   build/release/bench/host/host_bench --benchmark_counters_tabular=true
 
 #include "platform/maxhost/HostTest.h"
@@ -290,8 +290,8 @@ void hostVsEngine (benchmark::State& state)
     state.counters["engine_cpu_s"] = engine / n;
     state.counters["host_cpu_s"] = host / n;
     state.counters["ratio"] = engine > 0.0 ? host / engine : 0.0;
-    // orvelverb~'s clock (every 50 ms) ends a run: what the host spends per
-    // hand-off beyond the engine and the per-vector cost.
+    // What the host spends per hand-off beyond the engine (a due clock or
+    // queued work ends a run).
     state.counters["handoffs"] = static_cast<double> (handOffs);
     state.counters["us_per_handoff"] = handOffs > 0 ? 1e6 * (host - engine) / n / static_cast<double> (handOffs) : 0.0;
 }
