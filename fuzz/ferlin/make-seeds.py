@@ -52,7 +52,7 @@ for path, fork in forks():
                 at = data_off + int.from_bytes(fork[e + 5:e + 8], "big")
                 length = struct.unpack(">I", fork[at:at + 4])[0]
                 if rtype in (b"sdML", b"STR "):
-                    out("sd2_resources", "%s-%s-%d" % (os.path.basename(path), rtype.decode().strip(), rid),
+                    out("sd2_resources", "%s-%s-%d" % (os.path.basename(path).replace("._", "ad-"), rtype.decode().strip(), rid),
                         fork[at + 4:at + 4 + length])
     except struct.error:
         pass  # the damaged forks
