@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -78,6 +81,15 @@ TEST (ResourceManager, MissingOrDamagedForksFailWithTheirCodes)
         EXPECT_EQ (CurResFile(), 0) << c.name;
     }
     EXPECT_EQ (OpenResForkOfFile (""), -1);
+    // A folder named like a fork is no fork.
+    char tmpl[] = "/tmp/orvel_rsrc_XXXXXX";
+    const std::string folder = mkdtemp (tmpl);
+    const std::string dirFork = folder + "/x.sd2.rsrc";
+    ASSERT_EQ (mkdir (dirFork.c_str(), 0700), 0);
+    EXPECT_EQ (OpenResForkOfFile ((folder + "/x.sd2").c_str()), -1);
+    EXPECT_EQ (ResError(), resFNotFound);
+    rmdir (dirFork.c_str());
+    rmdir (folder.c_str());
 }
 
 TEST (ResourceManager, FinderTypeComesFromTheAppleDoubleSibling)

@@ -2,6 +2,8 @@
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/ResourceFork.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,9 @@ HandleBlock* blockOf (Handle h) { return reinterpret_cast<HandleBlock*> (h); }
 // regular, unreadable or too big.
 bool readFile (const std::string& path, size_t limit, std::vector<uint8_t>& out)
 {
+    struct stat info;
+    if (::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode) || uint64_t (info.st_size) > limit)
+        return false;
     FILE* f = std::fopen (path.c_str(), "rb");
     if (f == nullptr)
         return false;
