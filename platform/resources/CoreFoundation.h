@@ -1,0 +1,39 @@
+#pragma once
+// The Core Foundation bundle calls the legacy externals make at set-up. A
+// bundle is a loaded shared library with an info file "STEM.info" beside it
+// (lines "key = value", written by the build); its identifier is the value of
+// CFBundleIdentifier. Main thread only.
+#include <cstdint>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef const struct __CFString* CFStringRef;
+typedef const void* CFTypeRef;
+typedef struct __CFBundle* CFBundleRef;
+typedef uint32_t CFStringEncoding;
+typedef long CFIndex;
+typedef unsigned char Boolean;
+
+enum { kCFStringEncodingASCII = 0x0600 };
+
+/** An interned, never freed string for a C text (what CFSTR gives). */
+CFStringRef orvel_CFStringMakeConstant (const char* text);
+#define CFSTR(text) orvel_CFStringMakeConstant ("" text "")
+
+/** The key of the bundle's version ("CFBundleVersion"). */
+extern const CFStringRef kCFBundleVersionKey;
+
+/** The loaded library whose info file names this identifier, else null.
+    Looks again at every call (libraries load and unload). */
+CFBundleRef CFBundleGetBundleWithIdentifier (CFStringRef identifier);
+/** The value of a key of the bundle's info file as a string, else null. */
+CFTypeRef CFBundleGetValueForInfoDictionaryKey (CFBundleRef bundle, CFStringRef key);
+/** Copies the text zero-terminated into buffer (bufferSize bytes); false when
+    a character is not in the encoding (ASCII only) or the text does not fit. */
+Boolean CFStringGetCString (CFStringRef s, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
+
+#ifdef __cplusplus
+}
+#endif
