@@ -73,6 +73,44 @@ File File::getChildFile (const String& name) const
     return File (Raw {}, child + name, style);
 }
 
+namespace
+{
+/** The variable's text when it exists and is not empty. */
+bool nonEmptyVariable (const char* name, String& value)
+{
+    const char* v = std::getenv (name);
+    if (v == nullptr || *v == 0)
+        return false;
+    value = v;
+    return true;
+}
+
+String findUserHomeDirectory()
+{
+    String home;
+    if (nonEmptyVariable ("HOME", home) || nonEmptyVariable ("home", home))
+        return File::makeAbsolutePath (home);
+    const char* drive = std::getenv ("HOMEDRIVE");
+    const char* path = std::getenv ("HOMEPATH");
+    if (drive != nullptr && path != nullptr && (*drive != 0 || *path != 0))
+        return File::makeAbsolutePath (String (drive) + path);
+    return File::makeAbsolutePath (File::getCurrentWorkingDirectory());
+}
+} // namespace
+
+String File::getUserHomeDirectory()
+{
+    static const String home = findUserHomeDirectory();
+    return home;
+}
+
+String File::joinPath (const String& folder, const String& name, PathStyle style)
+{
+    const String& sep = separator (style);
+    const bool endsWithSeparator = StringHelper::endsWith (folder, sep);
+    return makeAbsolutePath (endsWithSeparator ? folder + name : folder + sep + name, style);
+}
+
 String File::getCurrentWorkingDirectory()
 {
     char buffer[8192];

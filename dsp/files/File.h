@@ -56,6 +56,17 @@ public:
     /** The process's working folder, normalised (posix style). */
     static String getCurrentWorkingDirectory();
 
+    /** The user's home folder through makeAbsolutePath: the environment
+        variable HOME; else home; else HOMEDRIVE followed by HOMEPATH when
+        both exist; else the working folder. A variable holding the empty text
+        counts as unset (so a bare name never lands in the root). Found at the
+        first call; later calls return the same text. Thread: any. */
+    static String getUserHomeDirectory();
+
+    /** The folder, the separator unless the folder ends with it, then the
+        name, through makeAbsolutePath. */
+    static String joinPath (const String& folder, const String& name, PathStyle style = platformPathStyle());
+
     /** The separator of the style as a text: "/" or "\". */
     static const String& separator (PathStyle style = platformPathStyle());
 

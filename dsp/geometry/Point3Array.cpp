@@ -58,6 +58,12 @@ Point3Array::Point3Array (const float* xyz, size_type n)
         (*this)[i] = Point3 (xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
 }
 
+Point3Array::Point3Array (FourPoints)
+{
+    static const float xyz[] = { -1, 1, 0, 2, 1, 0, 2, -1, 0, -1, -1, 0 };
+    *this = Point3Array (xyz, 4);
+}
+
 const Point3Array& Point3Array::emptyArray()
 {
     static const Point3Array empty;

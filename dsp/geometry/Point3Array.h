@@ -36,6 +36,11 @@ public:
     Point3Array (const Point3* points, size_type n);
     /** n points from n consecutive (x, y, z) float triples. */
     Point3Array (const float* xyz, size_type n);
+    /** Selects the four-point constructor. */
+    struct FourPoints {};
+    /** The four points (-1, 1, 0), (2, 1, 0), (2, -1, 0), (-1, -1, 0), in
+        this order: the plane view's default layout. */
+    explicit Point3Array (FourPoints);
     /** Element-wise copy. */
     Point3Array (const Point3Array& other) = default;
     Point3Array (Point3Array&& other) noexcept = default;

@@ -64,7 +64,11 @@ String Colour::toString() const
     String text;
 
     for (float component : { red, green, blue, alpha })
-        text += StringHelper::toString (component, "%.3f ");
+    {
+        if (! text.empty())
+            text += ' ';
+        text += StringHelper::toString (component, "%.3f");
+    }
 
     return text;
 }

@@ -42,7 +42,8 @@ public:
         truncated (1 gives ff, 0.5 gives 7f); alpha is not part of it. */
     String toRgbHexText() const;
 
-    /** The four components, each written with "%.3f " (the text ends with a blank). */
+    /** The four components, each written with "%.3f", separated by single
+        blanks (no blank at the end). */
     String toString() const;
 
     /** The 8-bit form of the four components, as 0xAARRGGBB (byteOf each). */

@@ -1,7 +1,9 @@
 #include "dsp/math/IntArrays.h"
 
+#include "dsp/containers/Vector.h"
+#include "dsp/math/Sorting.h"
+
 #include <algorithm>
-#include <vector>
 
 namespace olv
 {
@@ -27,12 +29,13 @@ bool containsDuplicates (const int32_t* values, int n, bool sorted)
     if (n < 2)
         return false;
 
-    std::vector<int32_t> copy;
+    Vector<int32_t> copy;
 
     if (! sorted)
     {
-        copy.assign (values, values + n);
-        std::sort (copy.begin(), copy.end());
+        copy.resize (static_cast<size_t> (n)); // failures: olv::Exception
+        const VectorOps::SortAlgorithm introsort = VectorOps::introsortAlgorithm;
+        VectorOps::sortAscending (copy.data(), values, static_cast<uint64_t> (n), &introsort);
         values = copy.data();
     }
 

@@ -247,6 +247,11 @@ String toHexString (uint32_t value)
     return String (p, buffer + sizeof (buffer));
 }
 
+String toHex (uint32_t value, bool uppercase)
+{
+    return uppercase ? formatWith ("%X", static_cast<unsigned int> (value)) : toHexString (value);
+}
+
 //==============================================================================
 double toDouble (const String& text)
 {
@@ -686,6 +691,11 @@ void removeLast (String& text, const String& sub, bool ignoreCase)
 void removeLastBytes (String& text, uint64_t n)
 {
     text.resize (text.size() - static_cast<std::size_t> (std::min<uint64_t> (n, text.size())));
+}
+
+void removeFirstCharacters (String& text, uint64_t n)
+{
+    text.erase (0, static_cast<std::size_t> (std::min<uint64_t> (n, text.size())));
 }
 
 String withoutTrailingChar (const String& text, char c)

@@ -82,6 +82,9 @@ String toString (double value, const char* format);
 /** Lower-case hexadecimal digits, no prefix, no leading zeros ("0" for 0). */
 String toHexString (uint32_t value);
 
+/** The value as printf writes it with "%X" (uppercase true) or "%x". */
+String toHex (uint32_t value, bool uppercase);
+
 //==============================================================================
 // Text to numbers, tests
 
@@ -275,6 +278,9 @@ void removeLast (String& text, const String& sub, bool ignoreCase = false);
 
 /** Removes the last min(n, length) bytes, in place. */
 void removeLastBytes (String& text, uint64_t n);
+
+/** Removes the first min(n, length) bytes, in place. */
+void removeFirstCharacters (String& text, uint64_t n);
 
 /** A copy without its last byte when that byte is c. */
 String withoutTrailingChar (const String& text, char c);

@@ -99,9 +99,17 @@ long runVectorsUntilWork (long count);
 // ---- queues and dialogs -------------------------------------------------------
 
 /** Runs due clocks (on the scheduler thread), the main queue, the low queue
-    (main queue first), set queue elements and idle hooks, until nothing runs
-    or limit rounds passed. Returns how many pieces of work ran. Thread: main. */
+    (main queue first), set queue elements and idle hooks (the test hooks,
+    then those of MaxGuiHooks.h), until no hook did work and the queues are
+    empty, or limit rounds passed. Returns how many pieces of work ran.
+    Thread: main. */
 long runUntilIdle (long limit = 1000);
+/** Runs the main thread for seconds of real time (the chain does not run):
+    runUntilIdle, then, until the time is up, polls the descriptors of
+    MaxGuiHooks.h (at most 10 ms at a time), calls the readable ones'
+    callbacks and runs runUntilIdle again. False, doing nothing, for a
+    negative or non-finite time or off the main thread. */
+bool waitRealTime (double seconds);
 /** Queues a reply for the next file dialog: a file (open: must exist; save:
     its folder must exist), or a cancel. */
 void pushDialogReply (const std::string& file);

@@ -14,6 +14,7 @@
 #include "platform/maxhost/MaxDictionary.h"
 #include "platform/maxhost/MaxPaths.h"
 #include "platform/maxhost/MaxQueues.h"
+#include "platform/maxhost/MaxGuiHooks.h"
 
 /** Defines the external's entry: `MAXHOST_EXT_MAIN { ... return 0; }`
     exports both `ext_main` and `main`. */

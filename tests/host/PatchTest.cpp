@@ -94,6 +94,10 @@ TEST_F (HostPatch, ErrorsNameTheLineAndExitNonZero)
         { "unterminated quote", "obj p print \"x\n", "test.patch:1: bad statement: unterminated quote" },
         { "past time", "obj p print\ndsp 0.5\nat 0.25 p bang\n", "test.patch:3: bad statement: time 0.25 s is in the past" },
         { "bad dsp", "dsp -1\n", "test.patch:1: bad statement: dsp SECONDS" },
+        { "negative wait", "wait -0.5\n", "test.patch:1: bad statement: wait SECONDS" },
+        { "wait without time", "wait\n", "test.patch:1: bad statement: wait SECONDS" },
+        { "wait of a symbol", "obj p print\nwait soon\n", "test.patch:2: bad statement: wait SECONDS" },
+        { "wait of two times", "wait 0 1\n", "test.patch:1: bad statement: wait SECONDS" },
     };
     for (const Case& c : cases)
     {

@@ -293,8 +293,8 @@ TEST (KeloComponent, ColourBytes)
     const auto c = kelo::toOlvColour (juce::Colour (0x80ff0000));
     EXPECT_FLOAT_EQ (c.red, 1.0f);
     EXPECT_FLOAT_EQ (c.alpha, 128.0f / 255.0f);
-    EXPECT_EQ (kelo::colourToText (juce::Colour (0xffffffff)), "1.000 1.000 1.000 1.000 ");
-    EXPECT_EQ (kelo::colourToText (olv::Colour (1, 1, 1, 0.62f)), "1.000 1.000 1.000 0.620 ");
+    EXPECT_EQ (kelo::colourToText (juce::Colour (0xffffffff)), "1.000 1.000 1.000 1.000");
+    EXPECT_EQ (kelo::colourToText (olv::Colour (1, 1, 1, 0.62f)), "1.000 1.000 1.000 0.620");
 
     olv::OSCMessage m ("/colour");
     for (float v : { 0.5f, 0.0f, 1.0f })

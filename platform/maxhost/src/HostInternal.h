@@ -159,6 +159,11 @@ bool clocksMayBeDue();
 /** Whether queued work, set queue elements or idle hooks wait for
     runUntilIdle (lock-free). */
 bool workWaiting();
+/** Calls the registered idle hooks of a user interface once each, in
+    registration order; returns how many did work. Thread: main. */
+long runGuiIdleHooks();
+/** Whether such idle hooks are registered (lock-free). */
+bool guiIdleHooksRegistered();
 /** The test switch: one vector per hand-off to the audio thread, and every
     clock check wakes the scheduler thread. */
 bool oneVectorPerHandOff();

@@ -255,7 +255,7 @@ bool clocksMayBeDue()
 bool workWaiting()
 {
     QueueState& q = queues();
-    return q.waiting.load() > 0 || q.hooks.load();
+    return q.waiting.load() > 0 || q.hooks.load() || guiIdleHooksRegistered();
 }
 
 /** Fires each due clock once, earliest first, on the scheduler thread. The
@@ -372,7 +372,9 @@ long runUntilIdle (long limit)
         }
         for (auto& h : hooks)
             ran += h() ? 1 : 0;
-        if (ran == before)
+        ran += runGuiIdleHooks();
+        // A hook may queue work and say it did none: that work runs too.
+        if (ran == before && queues().waiting.load() == 0)
             break;
     }
     return ran;

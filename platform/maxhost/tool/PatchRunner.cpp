@@ -1,4 +1,4 @@
-// The statements of a patch file: obj, connect, send, at, dsp.
+// The statements of a patch file: obj, connect, send, at, dialog, dsp, wait.
 
 #include "PatchRunner.h"
 
@@ -161,6 +161,13 @@ bool PatchRunner::statement (const std::vector<t_atom>& a)
         if (n != 2 || ! isNumber (a[1]) || ! (atom_getfloat (&a[1]) >= 0.0))
             return fail ("bad statement: dsp SECONDS");
         return runDsp (atom_getfloat (&a[1]));
+    }
+    if (word == "wait")
+    {
+        if (n != 2 || ! isNumber (a[1]) || ! (atom_getfloat (&a[1]) >= 0.0) || ! std::isfinite (atom_getfloat (&a[1])))
+            return fail ("bad statement: wait SECONDS");
+        waitRealTime (atom_getfloat (&a[1]));
+        return true;
     }
     return fail ("bad statement: " + (word.empty() ? atomToText (a[0]) : word));
 }

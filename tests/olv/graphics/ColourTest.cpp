@@ -39,7 +39,7 @@ TEST (Colour, DarkerAndTexts)
     EXPECT_EQ (dark.alpha, 0.5f);
     EXPECT_EQ (dark.toRgbHexText(), "860000");   // 255 / 1.9 = 134.2
     EXPECT_EQ (Colour (0, 1, 0, 0).toRgbHexText(), "00ff00");
-    EXPECT_EQ (Colour (1, 1, 1, 0.62f).toString(), "1.000 1.000 1.000 0.620 ");
+    EXPECT_EQ (Colour (1, 1, 1, 0.62f).toString(), "1.000 1.000 1.000 0.620");
 }
 
 TEST (Colour, FromOscArguments)
