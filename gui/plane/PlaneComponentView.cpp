@@ -1,0 +1,236 @@
+// kelo::PlaneComponent: loudspeakers, the component's own display settings,
+// the layout and the automatic zoom.
+#include "gui/plane/PlaneComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelo
+{
+const olv::Point3& PlaneComponent::getSpeakerPosition (int i) const
+{
+    return validSpeaker (i) ? speakers[(size_t) i]->position : olv::Point3::zero();
+}
+
+const Plane::Speaker* PlaneComponent::getSpeaker (int i) const
+{
+    return validSpeaker (i) ? speakers[(size_t) i] : nullptr;
+}
+
+olv::Point3Array PlaneComponent::getSpeakersPositionsArray() const
+{
+    olv::Point3Array positions (speakers.size());
+    for (size_t i = 0; i < speakers.size(); ++i)
+        positions[i] = speakers[i]->position;
+    return positions;
+}
+
+void PlaneComponent::setNumSpeakers (int n, bool notify)
+{
+    n = std::clamp (n, 0, maxElements);
+    if (n == getNumSpeakers())
+        return;
+    if (n < getNumSpeakers())
+    {
+        for (size_t i = (size_t) n; i < speakers.size(); ++i)
+            delete speakers[i];
+        speakers.resize ((size_t) n);
+    }
+    while (getNumSpeakers() < n)
+    {
+        auto speaker = std::make_unique<Plane::Speaker>();
+        speaker->owner = this;
+        speaker->name = std::to_string (getNumSpeakers() + 1);
+        speaker->editable = settings.speakersEditable;
+        speaker->rebuildIcon();
+        speakers.push_back (speaker.get());
+        speaker.release();
+    }
+    speakerDelays.resize (speakers.size());
+    projectionsDirty = true;
+    hullDirty = true;
+    triangulationDirty = true;
+    markDirty();
+    updateSpeakerScreenPositions();
+    if (notify)
+    {
+        const olv::Point3Array positions = getSpeakersPositionsArray();
+        notifyListeners ([this, &positions] (PlaneListener& l) { l.speakersMoved (positions, this); });
+    }
+    requestRepaint();
+}
+
+void PlaneComponent::setSpeakersPositions (const olv::Point3Array& positions, bool notify)
+{
+    const size_t n = std::min (positions.size(), speakers.size());
+    for (size_t i = 0; i < n; ++i)
+        speakers[i]->position = positions[i];
+    projectionsDirty = true;
+    hullDirty = true;
+    triangulationDirty = true;
+    if (settings.showSpeakersRadius)
+        speakersRadius = getSpeakersPositionsArray().getMaxRadius();
+    updateSpeakerScreenPositions();
+    markDirty();
+    if (notify)
+    {
+        const olv::Point3Array all = getSpeakersPositionsArray();
+        notifyListeners ([this, &all] (PlaneListener& l) { l.speakersMoved (all, this); });
+    }
+    requestRepaint();
+}
+
+void PlaneComponent::setSpeakersEditable (bool b, bool notify)
+{
+    settings.speakersEditable = b;
+    for (Plane::Speaker* s : speakers)
+        s->editable = b;
+    markDirty();
+    if (notify)
+        notifySettingsChanged();
+    requestRepaint();
+}
+
+void PlaneComponent::updateSpeakerScreenPositions()
+{
+    for (Plane::Speaker* s : speakers)
+        setScreen (s->screenPosition, transform.toScreen (s->position, settings.topView));
+}
+
+//==============================================================================
+void PlaneComponent::updateLayout()
+{
+    PlaneBase::updateLayout();
+    for (int i = 0; i < getNumSources(); ++i)
+        updateSourceScreenPosition (i);
+    updateSpeakerScreenPositions();
+}
+
+void PlaneComponent::setAutoZoom (bool b)
+{
+    if (b == autoZoom)
+        return;
+    autoZoom = b;
+    requestRepaint();
+}
+
+void PlaneComponent::adjustZoom (bool notify)
+{
+    // The farthest visible source by max(|x|, |y|), the later one on a tie.
+    int chosen = -1;
+    float largest = -1.0f;
+    for (int i = 0; i < getNumSources(); ++i)
+    {
+        const Plane::Source& s = *sources[(size_t) i];
+        if (! s.visible)
+            continue;
+        const float m = std::max (std::fabs (s.position.x), std::fabs (s.position.y));
+        if (m >= largest)
+        {
+            largest = m;
+            chosen = i;
+        }
+    }
+    if (chosen < 0 || settings.zoomLock)
+    {
+        if (notify)
+            requestRepaint();
+        return;
+    }
+
+    // Steps of 0.01 on a copy of the transform, then one setZoom: the
+    // zoom each step would store (clamped) gives the source's position.
+    const olv::Point3& p = sources[(size_t) chosen]->position;
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float lowest = transform.globalProportion + 0.01f;
+    Plane::ViewTransform t = transform;
+    auto outsideAt = [&] (float zoomValue) {
+        t.scale[0] = t.scale[1] = t.scaleForZoom (std::clamp (zoomValue, lowest, 100.0f));
+        const juce::Point<float> s = t.toScreen (p, settings.topView);
+        return s.x < 0.0f || s.x > w || s.y < 0.0f || s.y > h;
+    };
+    float zoomValue = transform.zoom;
+    if (outsideAt (zoomValue))
+    {
+        while (zoomValue > 0.1f)
+        {
+            if (! outsideAt (zoomValue))
+                break;
+            zoomValue -= 0.01f;
+        }
+        setZoom (zoomValue > 0.1f ? zoomValue : zoomValue - 0.02f, false);
+    }
+    else
+    {
+        while (zoomValue < 100.0f)
+        {
+            if (outsideAt (zoomValue))
+                break;
+            zoomValue += 0.01f;
+        }
+        setZoom (zoomValue - 0.02f, false);
+    }
+    if (notify)
+        requestRepaint();
+}
+
+void PlaneComponent::setShowAperture (bool b)
+{
+    settings.showAperture = b;
+    notifySettingsChanged();
+    requestRepaint();
+}
+
+void PlaneComponent::setShowRadius (bool b)
+{
+    settings.showRadius = b;
+    notifySettingsChanged();
+    requestRepaint();
+}
+
+void PlaneComponent::setShowSpeakersHull (bool b)
+{
+    settings.showSpeakersHull = b;
+    hullVisible = b;
+    markDirty();
+    notifySettingsChanged();
+}
+
+void PlaneComponent::setShowSpeakersRadius (bool b)
+{
+    settings.showSpeakersRadius = b;
+    if (b)
+        speakersRadius = getSpeakersPositionsArray().getMaxRadius();
+    markDirty();
+    notifySettingsChanged();
+    requestRepaint();
+}
+
+void PlaneComponent::setShowSpeakersProjection (bool b)
+{
+    settings.showSpeakersProjection = b;
+    if (b)
+        projectionsDirty = true;
+    notifySettingsChanged();
+    markDirty();
+    requestRepaint();
+}
+
+void PlaneComponent::setShowSpeakersTriangulation (bool b)
+{
+    settings.showSpeakersTriangulation = b;
+    markDirty();
+    triangulationVisible = b;
+    notifySettingsChanged();
+    requestRepaint();
+}
+
+void PlaneComponent::setShowAreas (bool b)
+{
+    settings.showAreas = b;
+    notifySettingsChanged();
+    markDirty();
+    requestRepaint();
+}
+} // namespace kelo

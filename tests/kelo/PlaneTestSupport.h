@@ -1,0 +1,45 @@
+#pragma once
+// A recording kelo::PlaneListener for the plane view tests.
+
+#include "gui/plane/PlaneComponent.h"
+
+#include <string>
+#include <vector>
+
+namespace kelotest
+{
+struct RecordingPlaneListener : kelo::PlaneListener
+{
+    std::vector<std::string> events;
+    std::vector<float> values;
+    int count (const std::string& name) const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += e == name ? 1 : 0;
+        return n;
+    }
+    void clear() { events.clear(); values.clear(); }
+
+    void sourceMoved (int i, const olv::Point3& p, kelo::PlaneComponent*) override { add ("sourceMoved", (float) i, p.x, p.y, p.z); }
+    void speakersMoved (const olv::Point3Array&, kelo::PlaneComponent*) override { add ("speakersMoved"); }
+    void sourceVisibilityChanged (int i, bool b) override { add ("sourceVisibilityChanged", (float) i, b ? 1.0f : 0.0f); }
+    void sourcesVisibilityChanged (bool b) override { add ("sourcesVisibilityChanged", b ? 1.0f : 0.0f); }
+    void sourceColourChanged (int i, float r, float g, float b, float a) override { add ("sourceColourChanged", (float) i, r, g, b, a); }
+    void gridColourChanged (float r, float g, float b, float a) override { add ("gridColourChanged", r, g, b, a); }
+    void sourceApertureChanged (int i, float d, kelo::PlaneComponent*) override { add ("sourceApertureChanged", (float) i, d); }
+    void sourceYawChanged (int i, float d, kelo::PlaneComponent*) override { add ("sourceYawChanged", (float) i, d); }
+    void sourceNameChanged (int i, const std::string&) override { add ("sourceNameChanged", (float) i); }
+    void sourceRadiusChanged (int i, float r, kelo::PlaneComponent*) override { add ("sourceRadiusChanged", (float) i, r); }
+    void sourcesSelectionChanged (const olv::Vector<short>&, kelo::PlaneComponent*) override { add ("sourcesSelectionChanged"); }
+    void viewerSettingsChanged (kelo::PlaneComponent*) override { add ("viewerSettingsChanged"); }
+
+private:
+    template <typename... V>
+    void add (const std::string& name, V... v)
+    {
+        events.push_back (name);
+        (values.push_back (v), ...);
+    }
+};
+} // namespace kelotest
