@@ -31,6 +31,8 @@ PlaneBase::PlaneBase() : ComponentWithOscInterface ("")
     shoebox.owner = this;
     listener.owner = this;
     transform.owner = this;
+    axis.owner = this;
+    legend.owner = this;
     static const int listenerIcons[4] = { 0, 2, 1, 3 };
     for (int i = 0; i < 4; ++i)
         listener.icons[i] = createDrawableFromSvgText (Icons::getIconSvgText (listenerIcons[i]));
@@ -390,7 +392,7 @@ void PlaneBase::setGridColour (juce::Colour colour, bool notify)
 //==============================================================================
 void PlaneBase::setShowLegend (bool b)
 {
-    legendVisible = b;
+    legend.visible = b;
     markDirty();
     notifySettingsChanged();
     requestRepaint();

@@ -10,11 +10,13 @@
 
 #include "gui/components/KeloComponent.h"
 #include "gui/plane/PlaneListener.h"
+#include "gui/plane/PlaneOverlays.h"
 #include "gui/plane/PlaneTypes.h"
 
 #include "dsp/containers/Vector.h"
 
 #include <string>
+#include <vector>
 
 namespace kelo
 {
@@ -95,20 +97,44 @@ public:
     //==========================================================================
     // Layers and overlays
     virtual void setShowLegend (bool b);
-    virtual bool getShowLegend() const { return legendVisible; }
+    virtual bool getShowLegend() const { return legend.visible; }
     virtual void setShowSpeakersLevels (bool b);
     virtual void setShowSourcesLevels (bool b);
     virtual void setShowShoebox (bool b);
     virtual bool getShowShoebox() const { return shoebox.showShoebox; }
     virtual void setShoeboxCorners (const olv::Point3& a, const olv::Point3& b);
 
-    // Listener flags read back by getViewerSettings (operations in the component)
+    //==========================================================================
+    // Listener (the base has no listener to move: the position and
+    // orientation setters do nothing)
+    virtual void setListenerPosition (const olv::Point3&, bool) {}
+    virtual void setListenerYaw (float, bool) {}
+    virtual void setListenerPitch (float, bool) {}
+    virtual void setListenerRoll (float, bool) {}
+    virtual void setListenerOrientation (float, float, float, bool) {}
+    virtual void setListenerEnabled (bool) {}
+    virtual void setListenerEditable (bool b);
     virtual bool getListenerEditable() const { return listener.editable; }
+    virtual void setShowHeadphones (bool b);
+    virtual void setShowListener (bool b);
     virtual bool getShowListener() const { return listener.visible; }
     virtual bool getShowHeadphones() const { return listener.headphonesVisible; }
+    virtual void setListenerProportion (float p);
+
+    //==========================================================================
+    // Anchors (indices outside the list do nothing)
+    virtual void setNumAnchors (int n);
+    virtual void setShowAnchors (bool b);
+    virtual void setAnchorPosition (int i, const olv::Point3& p);
+    virtual void setAnchorName (int i, const std::string& text);
+    virtual void setShowAnchorsLabel (bool b);
     virtual int getNumAnchors() const { return (int) anchors.size(); }
     virtual bool getShowAnchors() const { return showAnchors; }
     virtual bool getShowAnchorsLabel() const { return showAnchorsLabel; }
+    const Plane::Anchor* getAnchor (int i) const;
+
+    /** The snapshot names (the base has none: the list is cleared). */
+    virtual void getSnapshotNames (std::vector<std::string>& names) const { names.clear(); }
 
     //==========================================================================
     /** A new record: the defaults, filled from the live values (frontView,
@@ -149,6 +175,14 @@ public:
 
     void resized() override;
 
+    //==========================================================================
+    // OSC: "/axis..." goes to the axis, "/legend..." to the legend (whole
+    // address parts); nothing else is handled.
+    bool processOscMessage (const olv::OSCMessage& message, int& origin) override;
+    /** Six nested groups: listener, grid, axis, background colour, background image, legend. */
+    olv::OSCBundle getState() const override;
+    const Plane::Axis& getAxis() const noexcept { return axis; }
+
 protected:
     /** The sending view as the listeners see it (null for a bare base). */
     PlaneComponent* sender() noexcept;
@@ -173,12 +207,12 @@ protected:
     bool showViewer = true;
     Plane::BackgroundImage backgroundImage;
     Plane::Grid grid;
-    bool axisVisible = true;
+    Plane::Axis axis;
     bool showAnchors = false;
     bool showAnchorsLabel = false;
     olv::Vector<Plane::Anchor*> anchors;
     Plane::Shoebox shoebox;
-    bool legendVisible = true;
+    Plane::Legend legend;
     juce::Colour backgroundColour { 0xffb5b5b5 };
     Plane::ListenerElement listener;
     Plane::ViewTransform transform;

@@ -42,6 +42,7 @@ PlaneComponent::PlaneComponent (int numSources, int numSpeakers, int size)
         storeSourcePosition (i, { std::cos (azimuth) * std::cos (elevation), std::sin (azimuth) * std::cos (elevation),
                                   std::sin (elevation) });
         updateSourceScreenPosition (i);
+        checkSourceAreas (i);
         updateSourceOrientation (i, true);
         requestRepaint();
     }
@@ -49,7 +50,7 @@ PlaneComponent::PlaneComponent (int numSources, int numSpeakers, int size)
     projectionsDirty = true;
     hullDirty = true;
     if (settings.showSpeakersRadius)
-        speakersRadius = getSpeakersPositionsArray().getMaxRadius();
+        speakersRadius = getSpeakersPositions().getMaxRadius();
     markDirty();
     requestRepaint();
     notifySettingsChanged();
@@ -61,6 +62,7 @@ PlaneComponent::PlaneComponent (int numSources, int numSpeakers, int size)
 
 PlaneComponent::~PlaneComponent()
 {
+    snapshots.deleteAll();
     areas.deleteAll();
     speakers.deleteAll();
     sources.deleteAll();
@@ -107,6 +109,7 @@ void PlaneComponent::notifySourceMoved (int i)
 void PlaneComponent::afterSourceMoved (int i, bool notify)
 {
     updateSourceScreenPosition (i);
+    checkSourceAreas (i);
     updateSourceOrientation (i, notify);
     if (notify)
         notifySourceMoved (i);
@@ -138,6 +141,7 @@ void PlaneComponent::setNumSources (int n, bool notify)
         setSourceName (i, std::to_string (i + 1), false);
         storeSourcePosition (i, sources[(size_t) i]->position);
         updateSourceScreenPosition (i);
+        checkSourceAreas (i);
         updateSourceOrientation (i, true);
         requestRepaint();
         sources[(size_t) i]->aperture = std::clamp (sources[(size_t) i]->aperture * radToDeg, 10.0f, 180.0f) * degToRad;
@@ -168,6 +172,7 @@ void PlaneComponent::setSourceDistance (int i, float d, bool notify)
     if (! settings.radiusConstraint)
         sources[(size_t) i]->position.setDistance (d);
     updateSourceScreenPosition (i);
+    checkSourceAreas (i);
     if (notify)
         notifySourceMoved (i);
     updateSourceOrientation (i, notify);
@@ -184,6 +189,7 @@ void PlaneComponent::setSourceAzimuth (int i, float radians, bool notify)
     if (settings.radiusConstraint)
         p.setDistance (former);
     updateSourceScreenPosition (i);
+    checkSourceAreas (i);
     if (notify)
         notifySourceMoved (i);
     updateSourceOrientation (i, notify);
@@ -200,6 +206,7 @@ void PlaneComponent::setSourceElevation (int i, float radians, bool notify)
     if (settings.radiusConstraint)
         p.setDistance (former);
     updateSourceScreenPosition (i);
+    checkSourceAreas (i);
     if (notify)
         notifySourceMoved (i);
     updateSourceOrientation (i, notify);
@@ -334,6 +341,7 @@ void PlaneComponent::setRadiusConstraint (bool b)
         {
             storeSourcePosition (i, sources[(size_t) i]->position);
             updateSourceScreenPosition (i);
+            checkSourceAreas (i);
             updateSourceOrientation (i, true);
             notifySourceMoved (i);
             requestRepaint();

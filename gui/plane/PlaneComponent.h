@@ -6,6 +6,7 @@
 // Thread: JUCE message thread only.
 
 #include "gui/plane/PlaneBase.h"
+#include "gui/snapshots/CoordinatesSnapshot.h"
 
 #include "dsp/containers/Vector.h"
 #include "dsp/geometry/Point3Array.h"
@@ -85,15 +86,75 @@ public:
     virtual void getSourcesSelection (olv::Vector<short>& flags) const;
 
     //==========================================================================
-    // Loudspeakers (the parts construction needs)
+    // Loudspeakers
     int getNumSpeakers() const override { return (int) speakers.size(); }
     const olv::Point3& getSpeakerPosition (int i) const override;
     virtual void setNumSpeakers (int n, bool notify);
+    virtual void setSpeakerPosition (int i, const olv::Point3& p, bool notify);
+    /** Loudspeaker i takes point i, as far as the list goes. */
     virtual void setSpeakersPositions (const olv::Point3Array& positions, bool notify);
+    virtual void setSpeakerVisible (int i, bool b, bool notify);
+    virtual void setAllSpeakersVisible (bool b, bool notify);
+    /** Ignored while the listener wears headphones. */
+    virtual void setShowSpeakers (bool b);
+    virtual void setSpeakerName (int i, const std::string& text, bool notify);
+    virtual void setAllSpeakersName (const std::string& text, bool notify);
+    virtual void setSpeakerNameVisible (int i, bool b);
+    virtual void setShowSpeakersLabel (bool b);
+    virtual void setSpeakerEditable (int i, bool b, bool notify);
     virtual void setSpeakersEditable (bool b, bool notify);
+    virtual void setSpeakersProportion (float p);
+    virtual void setSpeakerProportionAt (int i, float p);
+    virtual void setSpeakerLevel (int i, float dB);
+    virtual void setSpeakersLevels (const olv::Vector<float>& levels);
+    virtual void setSpeakerColour (int i, float r, float g, float b, float a, bool notify);
     const Plane::Speaker* getSpeaker (int i) const;
     /** The loudspeaker positions in index order. */
-    olv::Point3Array getSpeakersPositionsArray() const;
+    olv::Point3Array getSpeakersPositions() const;
+    std::string getSpeakerName (int i) const;
+    bool allSpeakersEditable() const;
+
+    //==========================================================================
+    // Listener
+    const olv::Point3& getListenerPosition() const override { return listener.position; }
+    void setListenerEnabled (bool b) override { listenerEnabled = b; }
+    bool isListenerEnabled() const noexcept { return listenerEnabled; }
+    void setListenerPosition (const olv::Point3& p, bool notify) override;
+    void setListenerYaw (float degrees, bool notify) override;
+    void setListenerPitch (float degrees, bool notify) override;
+    void setListenerRoll (float degrees, bool notify) override;
+    /** Roll, pitch, yaw in this order (degrees). */
+    void setListenerOrientation (float roll, float pitch, float yaw, bool notify) override;
+    void setListenerEditable (bool b) override;
+    void setShowHeadphones (bool b) override;
+
+    //==========================================================================
+    // Areas (indices outside the list do nothing)
+    virtual void setNumAreas (int n);
+    int getNumAreas() const noexcept { return (int) areas.size(); }
+    const Plane::Area* getArea (int i) const;
+    virtual void setAreaPoints (int i, const olv::Point3Array& points);
+    virtual void clearArea (int i);
+    virtual void clearAllAreas();
+    virtual void setAreaName (int i, const juce::String& text);
+    virtual void setAreaColour (int i, juce::Colour colour);
+    void setAreaColour (int i, float r, float g, float b, float a);
+    virtual void setAreaVisible (int i, bool b);
+    virtual void setAreasMonitoring (bool b);
+    /** One flag per area: 1 when its outline contains the point's x and y. */
+    olv::Vector<short> areasContaining (const olv::Point3& p) const;
+
+    //==========================================================================
+    // Snapshots of the source positions
+    virtual void storeSnapshot (const std::string& name);
+    virtual void recallSnapshot (const std::string& name);
+    virtual void interpolateSnapshots (const std::string& a, const std::string& b, float factor);
+    virtual void clearSnapshot (const std::string& name);
+    virtual void clearAllSnapshots();
+    /** The results and exceptions of the snapshot file. */
+    virtual bool writeSnapshots (const olv::File& file, const std::string& version, bool overwrite);
+    virtual bool readSnapshots (const olv::File& file);
+    void getSnapshotNames (std::vector<std::string>& names) const override;
 
     //==========================================================================
     // Settings of the component
@@ -111,6 +172,8 @@ public:
     float getSpeakersRadius() const noexcept { return speakersRadius; }
 
     void updateLayout() override;
+    /** The sources, the loudspeakers (each one nested bundle), then the base's state. */
+    olv::OSCBundle getState() const override;
     /** Re-derives the yaw or relative yaw of source i from its position by its orientation mode. */
     void updateSourceOrientation (int i, bool notify);
 
@@ -120,7 +183,14 @@ protected:
     /** Stores p as source i's position through the radius constraint rule. */
     void storeSourcePosition (int i, const olv::Point3& p);
     void updateSourceScreenPosition (int i);
+    /** Every loudspeaker's screen position and areas check; the triangulation becomes dirty. */
     void updateSpeakerScreenPositions();
+    void checkSourceAreas (int i);
+    void checkSpeakerAreas (int i);
+    void checkListenerAreas();
+    void checkAllAreas();
+    void rebuildAreaPaths (Plane::Area& area);
+    void moveSourcesTo (const olv::Point3Array& positions);
     /** The common tail of a source move. */
     void afterSourceMoved (int i, bool notify);
     void notifySourceMoved (int i);
@@ -134,6 +204,7 @@ protected:
     olv::Vector<Plane::Speaker*> speakers;
     olv::Vector<Plane::Area*> areas;
     olv::Vector<float> speakerDelays;
+    olv::CoordinatesSnapshotList snapshots;
     int selectedSpeaker = -1;
     float speakersRadius = 1.0f;
     bool hullDirty = true;

@@ -1,5 +1,5 @@
-// kelo::PlaneComponent: loudspeakers, the component's own display settings,
-// the layout and the automatic zoom.
+// kelo::PlaneComponent: the component's own display settings, the layout
+// and the automatic zoom.
 #include "gui/plane/PlaneComponent.h"
 
 #include <algorithm>
@@ -7,96 +7,6 @@
 
 namespace kelo
 {
-const olv::Point3& PlaneComponent::getSpeakerPosition (int i) const
-{
-    return validSpeaker (i) ? speakers[(size_t) i]->position : olv::Point3::zero();
-}
-
-const Plane::Speaker* PlaneComponent::getSpeaker (int i) const
-{
-    return validSpeaker (i) ? speakers[(size_t) i] : nullptr;
-}
-
-olv::Point3Array PlaneComponent::getSpeakersPositionsArray() const
-{
-    olv::Point3Array positions (speakers.size());
-    for (size_t i = 0; i < speakers.size(); ++i)
-        positions[i] = speakers[i]->position;
-    return positions;
-}
-
-void PlaneComponent::setNumSpeakers (int n, bool notify)
-{
-    n = std::clamp (n, 0, maxElements);
-    if (n == getNumSpeakers())
-        return;
-    if (n < getNumSpeakers())
-    {
-        for (size_t i = (size_t) n; i < speakers.size(); ++i)
-            delete speakers[i];
-        speakers.resize ((size_t) n);
-    }
-    while (getNumSpeakers() < n)
-    {
-        auto speaker = std::make_unique<Plane::Speaker>();
-        speaker->owner = this;
-        speaker->name = std::to_string (getNumSpeakers() + 1);
-        speaker->editable = settings.speakersEditable;
-        speaker->rebuildIcon();
-        speakers.push_back (speaker.get());
-        speaker.release();
-    }
-    speakerDelays.resize (speakers.size());
-    projectionsDirty = true;
-    hullDirty = true;
-    triangulationDirty = true;
-    markDirty();
-    updateSpeakerScreenPositions();
-    if (notify)
-    {
-        const olv::Point3Array positions = getSpeakersPositionsArray();
-        notifyListeners ([this, &positions] (PlaneListener& l) { l.speakersMoved (positions, this); });
-    }
-    requestRepaint();
-}
-
-void PlaneComponent::setSpeakersPositions (const olv::Point3Array& positions, bool notify)
-{
-    const size_t n = std::min (positions.size(), speakers.size());
-    for (size_t i = 0; i < n; ++i)
-        speakers[i]->position = positions[i];
-    projectionsDirty = true;
-    hullDirty = true;
-    triangulationDirty = true;
-    if (settings.showSpeakersRadius)
-        speakersRadius = getSpeakersPositionsArray().getMaxRadius();
-    updateSpeakerScreenPositions();
-    markDirty();
-    if (notify)
-    {
-        const olv::Point3Array all = getSpeakersPositionsArray();
-        notifyListeners ([this, &all] (PlaneListener& l) { l.speakersMoved (all, this); });
-    }
-    requestRepaint();
-}
-
-void PlaneComponent::setSpeakersEditable (bool b, bool notify)
-{
-    settings.speakersEditable = b;
-    for (Plane::Speaker* s : speakers)
-        s->editable = b;
-    markDirty();
-    if (notify)
-        notifySettingsChanged();
-    requestRepaint();
-}
-
-void PlaneComponent::updateSpeakerScreenPositions()
-{
-    for (Plane::Speaker* s : speakers)
-        setScreen (s->screenPosition, transform.toScreen (s->position, settings.topView));
-}
-
 //==============================================================================
 void PlaneComponent::updateLayout()
 {
@@ -104,6 +14,9 @@ void PlaneComponent::updateLayout()
     for (int i = 0; i < getNumSources(); ++i)
         updateSourceScreenPosition (i);
     updateSpeakerScreenPositions();
+    for (Plane::Area* area : areas)
+        rebuildAreaPaths (*area);
+    checkListenerAreas();
 }
 
 void PlaneComponent::setAutoZoom (bool b)
@@ -201,7 +114,7 @@ void PlaneComponent::setShowSpeakersRadius (bool b)
 {
     settings.showSpeakersRadius = b;
     if (b)
-        speakersRadius = getSpeakersPositionsArray().getMaxRadius();
+        speakersRadius = getSpeakersPositions().getMaxRadius();
     markDirty();
     notifySettingsChanged();
     requestRepaint();

@@ -33,8 +33,27 @@ struct RecordingPlaneListener : kelo::PlaneListener
     void sourceRadiusChanged (int i, float r, kelo::PlaneComponent*) override { add ("sourceRadiusChanged", (float) i, r); }
     void sourcesSelectionChanged (const olv::Vector<short>&, kelo::PlaneComponent*) override { add ("sourcesSelectionChanged"); }
     void viewerSettingsChanged (kelo::PlaneComponent*) override { add ("viewerSettingsChanged"); }
+    void speakerVisibilityChanged (int i, bool b) override { add ("speakerVisibilityChanged", (float) i, b ? 1.0f : 0.0f); }
+    void speakersVisibilityChanged (bool b) override { add ("speakersVisibilityChanged", b ? 1.0f : 0.0f); }
+    void speakerColourChanged (int i, float r, float g, float b, float a) override { add ("speakerColourChanged", (float) i, r, g, b, a); }
+    void speakerNameChanged (int i, const std::string&) override { add ("speakerNameChanged", (float) i); }
+    void listenerMoved (const olv::Point3& p, kelo::PlaneComponent*) override { add ("listenerMoved", p.x, p.y, p.z); }
+    void listenerYawChanged (float d, kelo::PlaneComponent*) override { add ("listenerYawChanged", d); }
+    void listenerPitchChanged (float d, kelo::PlaneComponent*) override { add ("listenerPitchChanged", d); }
+    void listenerRollChanged (float d, kelo::PlaneComponent*) override { add ("listenerRollChanged", d); }
+    void listenerOrientationChanged (float r, float p, float y, kelo::PlaneComponent*) override { add ("listenerOrientationChanged", r, p, y); }
+    void sourceAreasChanged (int i, const olv::Vector<short>& f, kelo::PlaneComponent*) override { addFlags ("sourceAreasChanged", i, f); }
+    void speakerAreasChanged (int i, const olv::Vector<short>& f, kelo::PlaneComponent*) override { addFlags ("speakerAreasChanged", i, f); }
+    void listenerAreasChanged (const olv::Vector<short>& f, kelo::PlaneComponent*) override { addFlags ("listenerAreasChanged", -1, f); }
 
 private:
+    void addFlags (const std::string& name, int i, const olv::Vector<short>& flags)
+    {
+        events.push_back (name);
+        values.push_back ((float) i);
+        for (short f : flags)
+            values.push_back ((float) f);
+    }
     template <typename... V>
     void add (const std::string& name, V... v)
     {
