@@ -10,6 +10,7 @@
 
 #include "dsp/containers/Vector.h"
 #include "dsp/geometry/Point3Array.h"
+#include "dsp/geometry/TriangulationXY.h"
 
 #include <memory>
 #include <string>
@@ -172,6 +173,23 @@ public:
     float getSpeakersRadius() const noexcept { return speakersRadius; }
 
     void updateLayout() override;
+
+    //==========================================================================
+    // Painting. The static layers (background to loudspeakers, and the
+    // listener while it is not editable) are rendered into a cache image
+    // that is rebuilt only when marked dirty; the dynamic layers (meters,
+    // apertures, sources, radius disc, selection) are drawn at every paint.
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void drawStaticLayers (juce::Graphics& g);
+    void drawDynamicLayers (juce::Graphics& g);
+    /** How many times the cache image was rendered. */
+    int getCacheRenderCount() const noexcept { return cacheRenders; }
+    const olv::Vector<float>& getSpeakerDelays() const noexcept { return speakerDelays; }
+    /** The text drawn beside a highlighted or selected element. */
+    std::string getCoordinatesText (const olv::Point3& p) const;
+    /** Screen pixels of one metre as the painter measures it (never below 1). */
+    float getPainterMetre() const noexcept;
     /** The sources, the loudspeakers (each one nested bundle), then the base's state. */
     olv::OSCBundle getState() const override;
     /** Re-derives the yaw or relative yaw of source i from its position by its orientation mode. */
@@ -196,6 +214,29 @@ protected:
     void notifySourceMoved (int i);
     void updateSourcesEditableSetting();
     olv::Vector<short> selectionFlags() const;
+    int iconSize (float proportion) const noexcept { return transform.sizeFor (proportion, getWidth()); }
+    void drawBackground (juce::Graphics& g);
+    void drawBackgroundImage (juce::Graphics& g);
+    void drawGrid (juce::Graphics& g);
+    void drawAngularDivisions (juce::Graphics& g);
+    void drawAxes (juce::Graphics& g);
+    void drawLegend (juce::Graphics& g);
+    void drawAreas (juce::Graphics& g);
+    void drawAnchors (juce::Graphics& g);
+    void drawShoebox (juce::Graphics& g);
+    void drawSpeakerProjections (juce::Graphics& g);
+    void drawTriangulation (juce::Graphics& g);
+    void drawHull (juce::Graphics& g);
+    void drawSpeakersRadius (juce::Graphics& g);
+    void drawSpeaker (juce::Graphics& g, const Plane::Speaker& speaker, bool highlighted);
+    void drawListener (juce::Graphics& g);
+    void drawMeter (juce::Graphics& g, float left, float centreY, int size, float level);
+    void drawAperture (juce::Graphics& g, const Plane::Source& source);
+    void drawSource (juce::Graphics& g, const Plane::Source& source);
+    void drawRadiusDisc (juce::Graphics& g);
+    void drawSelectionRectangle (juce::Graphics& g);
+    /** The integer pixel length of one metre of the background image and radius disc (never below 1). */
+    int getPainterMetreInt() const noexcept;
 
     bool listenerEnabled = true;
     olv::Point3Array speakerProjections;
@@ -213,6 +254,13 @@ protected:
     bool triangulationVisible = false;
     std::unique_ptr<juce::Drawable> greySpeakerIcon;
     bool autoZoom = false;
+    juce::Path hullPath;
+    olv::Point3Array hullPoints;
+    juce::Colour hullColour { 0xff000000 };
+    juce::Path triangulationPath;
+    olv::TriangulationXY triangulation;
+    juce::Colour triangulationColour { 0xff000000 };
+    int cacheRenders = 0;
     float lastDragPosition[3] = { 0.0f, 0.0f, 0.0f };
     float mouseDownPosition[2] = { 0.0f, 0.0f };
 

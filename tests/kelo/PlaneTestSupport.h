@@ -23,6 +23,12 @@ struct RecordingPlaneListener : kelo::PlaneListener
 
     void sourceMoved (int i, const olv::Point3& p, kelo::PlaneComponent*) override { add ("sourceMoved", (float) i, p.x, p.y, p.z); }
     void speakersMoved (const olv::Point3Array&, kelo::PlaneComponent*) override { add ("speakersMoved"); }
+    void speakerDelaysChanged (const olv::Vector<float>& d) override
+    {
+        events.push_back ("speakerDelaysChanged");
+        for (float v : d)
+            values.push_back (v);
+    }
     void sourceVisibilityChanged (int i, bool b) override { add ("sourceVisibilityChanged", (float) i, b ? 1.0f : 0.0f); }
     void sourcesVisibilityChanged (bool b) override { add ("sourcesVisibilityChanged", b ? 1.0f : 0.0f); }
     void sourceColourChanged (int i, float r, float g, float b, float a) override { add ("sourceColourChanged", (float) i, r, g, b, a); }
