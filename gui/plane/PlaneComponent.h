@@ -195,6 +195,32 @@ public:
     /** Re-derives the yaw or relative yaw of source i from its position by its orientation mode. */
     void updateSourceOrientation (int i, bool notify);
 
+    //==========================================================================
+    // Mouse, wheel and keyboard
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** The viewer menu with its items and ticks (ids 1, 2, 3, 4, 10, 13, 6, 7, 8). */
+    juce::PopupMenu createViewerMenu() const;
+    /** Shows the viewer menu; its result is handled only while the view exists. */
+    void showViewerMenu();
+    /** Applies a menu result; 0 (dismissed) and unknown ids change nothing. */
+    void handleViewerMenuResult (int result);
+    /** The source, loudspeaker or listener under a screen point (-1 / false for none). */
+    int sourceHitTest (juce::Point<float> p) const;
+    int speakerHitTest (juce::Point<float> p) const;
+    bool listenerHitTest (juce::Point<float> p) const;
+    void selectAllSources();
+    void selectNextSource();
+    void deselectAllSources();
+    void cycleGridMode();
+    bool isSelectionActive() const noexcept { return selectionActive; }
+    juce::Rectangle<float> getSelectionRectangle() const noexcept { return selectionRectangle; }
+    bool isPressedOnListener() const noexcept { return pressedOnListener; }
+
 protected:
     bool validSource (int i) const noexcept { return i >= 0 && i < (int) sources.size(); }
     bool validSpeaker (int i) const noexcept { return i >= 0 && i < (int) speakers.size(); }
@@ -209,6 +235,21 @@ protected:
     void checkAllAreas();
     void rebuildAreaPaths (Plane::Area& area);
     void moveSourcesTo (const olv::Point3Array& positions);
+    olv::Point3 toMetres (juce::Point<float> pixel) const;
+    void notifySelection();
+    void updateSelectionRectangle (juce::Point<float> p);
+    void moveListenerBy (const olv::Point3& d);
+    void moveSelectedSourcesBy (const olv::Point3& d);
+    void moveSpeakerBy (int i, const olv::Point3& d);
+    /** Turns a point counter-clockwise by a in the plane of the view. */
+    void rotateInView (olv::Point3& p, float a) const;
+    void rotateSourceInView (int i, float a);
+    void rotateSelectedSourcesInView (float a);
+    void rotateAllSourcesInView (float a);
+    void rotateSpeakerInView (int i, float a);
+    void rotateAllSpeakersInView (float a);
+    float dragAngle (const olv::Point3& p, const olv::Point3& last) const;
+    bool anySourceSelected() const;
     /** The common tail of a source move. */
     void afterSourceMoved (int i, bool notify);
     void notifySourceMoved (int i);
@@ -261,6 +302,7 @@ protected:
     olv::TriangulationXY triangulation;
     juce::Colour triangulationColour { 0xff000000 };
     int cacheRenders = 0;
+    bool pressedOnListener = false;
     float lastDragPosition[3] = { 0.0f, 0.0f, 0.0f };
     float mouseDownPosition[2] = { 0.0f, 0.0f };
 

@@ -39,6 +39,11 @@ struct RecordingPlaneListener : kelo::PlaneListener
     void sourceRadiusChanged (int i, float r, kelo::PlaneComponent*) override { add ("sourceRadiusChanged", (float) i, r); }
     void sourcesSelectionChanged (const olv::Vector<short>&, kelo::PlaneComponent*) override { add ("sourcesSelectionChanged"); }
     void viewerSettingsChanged (kelo::PlaneComponent*) override { add ("viewerSettingsChanged"); }
+    void speakerSelected (int i, bool b, kelo::PlaneComponent*) override { add ("speakerSelected", (float) i, b ? 1.0f : 0.0f); }
+    void mousePositionChanged (const olv::Point3& p) override { add ("mousePositionChanged", p.x, p.y, p.z); }
+    void mouseButtonChanged (bool b) override { add ("mouseButtonChanged", b ? 1.0f : 0.0f); }
+    void sourceDoubleClicked (int i, kelo::PlaneComponent*) override { add ("sourceDoubleClicked", (float) i); }
+    void shortcutPressed (const int* id, kelo::PlaneComponent*) override { add ("shortcutPressed", (float) *id); }
     void speakerVisibilityChanged (int i, bool b) override { add ("speakerVisibilityChanged", (float) i, b ? 1.0f : 0.0f); }
     void speakersVisibilityChanged (bool b) override { add ("speakersVisibilityChanged", b ? 1.0f : 0.0f); }
     void speakerColourChanged (int i, float r, float g, float b, float a) override { add ("speakerColourChanged", (float) i, r, g, b, a); }
