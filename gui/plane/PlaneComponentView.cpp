@@ -15,7 +15,11 @@ void PlaneComponent::updateLayout()
         updateSourceScreenPosition (i);
     updateSpeakerScreenPositions();
     for (Plane::Area* area : areas)
+    {
         rebuildAreaPaths (*area);
+        for (int i = 0; i < getNumSources(); ++i)
+            checkSourceAreas (i);
+    }
     checkListenerAreas();
 }
 

@@ -1,6 +1,10 @@
 // The plane view as an OSC endpoint: routing to the overlays and the state.
 #include "PlaneTestSupport.h"
 
+#include "dsp/memory/MemoryOutputStream.h"
+#include "dsp/osc/OscInputStream.h"
+#include "dsp/osc/OscOutputStream.h"
+
 #include <gtest/gtest.h>
 
 using kelo::PlaneComponent;
@@ -116,7 +120,12 @@ TEST (PlaneOsc, StateOfTwoSourcesAndOneSpeaker)
     // Fourteen messages per source, seven per loudspeaker, 8 + 6 + 4 + 1 + 8 + 1 for the base.
     EXPECT_EQ (lines.size(), 1u + 2 * 14 + 1 + 7 + 28);
 
-    // The state through OSC packets: every message survives the text round trip.
-    for (const auto& l : lines)
-        EXPECT_EQ (olv::OSCMessage::fromText (l).toText(), l);
+    // The state through an OSC packet: the nested bundle decodes to the same messages in order.
+    olv::MemoryOutputStream out (0);
+    ASSERT_TRUE (olv::OscOutputStream::writeBundle (out, state));
+    const olv::OSCBundle decoded = olv::OscInputStream::readPacket (out.getData(), (size_t) out.getDataSize());
+    std::vector<std::string> decodedLines;
+    collect (decoded, decodedLines);
+    EXPECT_EQ (decodedLines, lines);
+    EXPECT_EQ (decoded.size(), 6u);
 }
