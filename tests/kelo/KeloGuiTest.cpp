@@ -2,6 +2,7 @@
 // popup menus (the OpenGL renderer: KeloOpenGLTest.cpp).
 
 #include "gui/components/KeloComponent.h"
+#include "gui/plane/PlaneComponent.h"
 #include "tests/kelo/support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -43,4 +44,34 @@ TEST (KeloGui, PopupMenuShownAndDismissed)
     EXPECT_EQ (result, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     c.removeFromDesktop();
+}
+
+TEST (KeloGui, PlaneRightClickOpensViewerMenuDismissedHarmlessly)
+{
+    kelo::PlaneComponent plane (2, 2, 400);
+    plane.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    plane.setVisible (true);
+    kelotest::pumpMessages();
+    const auto settingsBefore = plane.getViewerSettings();
+
+    plane.mouseDown (kelotest::makeMouseEvent (plane, 100, 100, juce::ModifierKeys::rightButtonModifier));
+    kelotest::pumpMessages();
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    kelotest::pumpMessages();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    const auto settingsAfter = plane.getViewerSettings();
+    EXPECT_EQ (settingsAfter.speakersEditable, settingsBefore.speakersEditable);
+    EXPECT_EQ (settingsAfter.topView, settingsBefore.topView);
+
+    // A menu left open when the view goes away: its late result reaches nothing.
+    auto doomed = std::make_unique<kelo::PlaneComponent> (1, 0, 200);
+    doomed->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    doomed->setVisible (true);
+    doomed->showViewerMenu();
+    kelotest::pumpMessages();
+    doomed.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    kelotest::pumpMessages();
+    plane.removeFromDesktop();
 }
