@@ -376,3 +376,46 @@ TEST (ReverbPanel, LayoutPaintAndSnapshots)
     EXPECT_EQ (panel.getPlaneComponent()->getBounds(), juce::Rectangle<int> (32, 24, 350, 350));
 }
 } // namespace
+
+namespace
+{
+struct CloseCounter : kelo::HLShelfFrequencyResponseComponent::Listener
+{
+    int closes = 0;
+    void responseChanged (kelo::HLShelfFrequencyResponseComponent*) override {}
+    void closeRequested() override { ++closes; }
+};
+
+TEST (ReverbPanel, CloseShortcutInAnEditorReachesItsViewsListenersAndThePanel)
+{
+    Panel p;
+    p.panel->getTabbedComponent().setCurrentTabIndex (1); // only the shown tab has a parent
+    CloseCounter viewListener;
+    auto& editor = p.panel->getFilterEditor (1);
+    editor.addListener (&viewListener);
+    // JUCE offers an unconsumed key press to each parent in turn.
+    const auto key = kelotest::makeKeyPress ('w', juce::ModifierKeys::commandModifier);
+    for (juce::Component* c = &editor; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            break;
+    EXPECT_EQ (viewListener.closes, 1);
+    EXPECT_EQ (p.recorder.reports, (Reports { "close" }));
+    editor.removeListener (&viewListener);
+}
+
+TEST (ReverbPanel, DeletedWithAnEchoPendingLeavesNothingBehind)
+{
+    Recorder recorder;
+    {
+        OrvelVerbComponent panel (2, 2, 8);
+        recorder.panel = &panel;
+        panel.addListener (&recorder);
+        panel.setTr0 (3.0f);
+        panel.setEarlyFilter ({ 0.0f, 3.0f, 0.0f, 0.0f, 250.0f, 4000.0f }, true);
+        panel.removeListener (&recorder);
+    }
+    recorder.reports.clear();
+    kelotest::pumpMessages();
+    EXPECT_TRUE (recorder.reports.empty());
+}
+} // namespace
