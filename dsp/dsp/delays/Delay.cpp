@@ -267,12 +267,12 @@ void Delay::widenWindow() noexcept
     // the write index to the old end, move to the new end; the gap reads as
     // silence.
     float* b = buffer.data() + 4;
-    const uint64_t w = writeIndex & (from - 1);
+    const uint64_t w = getWriteIndex() & (from - 1);
     std::memmove (b + w + (to - from), b + w, static_cast<std::size_t> (from - w) * sizeof (float));
     VectorOps::zero (b + w, to - from);
     windowSize = to;
     mask = to - 1;
-    writeIndex = w;
+    writeIndex.store (w, std::memory_order_relaxed);
 }
 
 void Delay::setInterpolationTime (float ms) noexcept
@@ -305,7 +305,7 @@ std::string Delay::interpolationModeToString (InterpolationMode mode)
 
 void Delay::write (const float* input, unsigned n, int offset) noexcept
 {
-    uint64_t r = (writeIndex + static_cast<uint64_t> (static_cast<int64_t> (offset))) & mask;
+    uint64_t r = (getWriteIndex() + static_cast<uint64_t> (static_cast<int64_t> (offset))) & mask;
     unsigned done = 0;
     while (done < n)
     {
@@ -338,7 +338,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
     if (isNearestMode (mode))
     {
         // A copy from the rounded position: no guards, no coefficient.
-        uint64_t r = splitPosition (writeIndex + startOffset + windowSize, d, true).j & mask;
+        uint64_t r = splitPosition (getWriteIndex() + startOffset + windowSize, d, true).j & mask;
         for (unsigned done = 0; done < n;)
         {
             const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
@@ -348,7 +348,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
         }
         return;
     }
-    const Position pos = splitPosition (writeIndex + startOffset + windowSize, d, false);
+    const Position pos = splitPosition (getWriteIndex() + startOffset + windowSize, d, false);
     const float f = pos.f;
     const float c = di::allpassCoefficient (f);
     uint64_t r = pos.j & mask;
@@ -397,7 +397,7 @@ void Delay::readRamped (float* output, const float* delays, unsigned n, Interpol
     const bool round = isNearestMode (mode) || ! isKnownMode (mode);
     refreshGuards (mode);
     const float* base = buffer.data() + 4;
-    const uint64_t w = writeIndex + startOffset + windowSize;
+    const uint64_t w = getWriteIndex() + startOffset + windowSize;
     for (unsigned i = 0; i < n; ++i)
     {
         const Position pos = splitPosition (w + i, delays[i], round);
@@ -452,7 +452,7 @@ void Delay::processPiece (float* output, const float* input, unsigned n) noexcep
         }
         delay.advance (n);
     }
-    writeIndex = (writeIndex + n) & mask;
+    advanceWriteIndex (n);
 }
 
 void Delay::processChannel (float* output, const float* input, unsigned n) noexcept
@@ -501,8 +501,8 @@ void Delay::clearState()
     // Nothing is held: the window fits the longest delay asked so far.
     windowSize = windowFor (longestDelayMs);
     mask = windowSize - 1;
-    if (writeIndex > mask) // only a narrower window moves it
-        writeIndex &= mask;
+    if (getWriteIndex() > mask) // only a narrower window moves it
+        setWriteIndex (getWriteIndex());
     requestedWindow.store (windowSize, std::memory_order_relaxed);
 }
 

@@ -164,10 +164,10 @@ public:
     }
 
     /** Ring position of the next block's first sample. */
-    uint64_t getWriteIndex() const noexcept { return writeIndex; }
-    void setWriteIndex (uint64_t index) noexcept { writeIndex = index & mask; }
+    uint64_t getWriteIndex() const noexcept { return writeIndex.load (std::memory_order_relaxed); }
+    void setWriteIndex (uint64_t index) noexcept { writeIndex.store (index & mask, std::memory_order_relaxed); }
     /** writeIndex = (writeIndex + n) & mask, after a block written by hand. */
-    void advanceWriteIndex (uint64_t n) noexcept { writeIndex = (writeIndex + n) & mask; }
+    void advanceWriteIndex (uint64_t n) noexcept { setWriteIndex (getWriteIndex() + n); }
     /** The window length minus one (reads and writes wrap with it). */
     uint64_t getMask() const noexcept { return mask; }
     /** L, the ring length in samples (a power of two). */
@@ -237,7 +237,9 @@ private:
     uint64_t ringSize = 1;
     uint64_t allocatedSize = 0;
     float maximumDelayMs;
-    uint64_t writeIndex = 0;
+    /** Written by blocks and by a clear under the engine lock; read by
+        blocks and by the owners of shared lines (relaxed). */
+    std::atomic<uint64_t> writeIndex { 0 };
     float allpassState = 0.0f;
     InterpolationMode interpolationMode;
     float interpolationTime = 30.0f;
