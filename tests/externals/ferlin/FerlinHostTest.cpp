@@ -3,6 +3,7 @@
 // compared with the scripts' expected files.
 #include "FixtureFiles.h"
 #include "../legacy/LegacyFixture.h"
+#include "platform/resources/ResourceManager.h"
 
 #include <cctype>
 #include <cmath>
@@ -174,6 +175,19 @@ TEST_F (FerlinHost, Sd2FailuresPostTheirTextAndSendNothing)
         EXPECT_TRUE (traffic().empty()) << c.file;
         EXPECT_EQ (errors(), std::vector<std::string> { c.error }) << c.file;
     }
+}
+
+TEST_F (FerlinHost, Sd2OpensRestoreTheCurrentResourceFile)
+{
+    const ResFileRefNum mine = OpenResForkOfFile (sd2Path ("rawfork.sd2").c_str());
+    ASSERT_GT (mine, 0);
+    for (const char* name : { "markers.sd2", "nosdml.sd2", "nofork.sd2" })
+    {
+        open ("ferlin~", sd2Path (name));
+        maxhost::runUntilIdle();
+        EXPECT_EQ (CurResFile(), mine) << name;
+    }
+    CloseResFile (mine);
 }
 
 TEST_F (FerlinHost, HostileSd2ForksStayInsideTheirResources)
