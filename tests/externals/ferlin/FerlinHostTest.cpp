@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -217,6 +219,36 @@ TEST_F (FerlinHost, CreatedWithANameOpensLowAndSendsOnlyAfterABang)
     maxhost::sendText (x, 0, "open " + ferlintest::fixturePath ("cues.wav")); // after a bang, opens send
     maxhost::runUntilIdle();
     expectTraffic (e, false, "open after bang");
+}
+
+TEST_F (FerlinHost, AFailedSndfileInfoSendsNothing)
+{
+    char folder[] = "/tmp/ferlin-host-XXXXXX";
+    ASSERT_NE (::mkdtemp (folder), nullptr);
+    const std::string broken = std::string (folder) + "/broken.aif";
+    std::ofstream (broken, std::ios::binary) << std::string ("FORM\0\0\0\4AIFF", 12); // no COMM
+    t_object* x = make ("ferlin~");
+    maxhost::sendText (x, 0, "open " + ferlintest::fixturePath ("markers.aif"));
+    maxhost::runUntilIdle();
+    maxhost::test::clearRecords();
+    maxhost::sendText (x, 0, "open " + broken);
+    maxhost::runUntilIdle();
+    maxhost::sendText (x, 0, "bang");
+    EXPECT_TRUE (traffic().empty()) << "nothing of the earlier file";
+    EXPECT_EQ (errors(), std::vector<std::string> { "sndfile_info error" });
+    std::remove (broken.c_str());
+    ::rmdir (folder);
+}
+
+TEST_F (FerlinHost, FreedBeforeTheLowQueueRunsOpensNothing)
+{
+    ASSERT_NE (make ("ferlin~ " + ferlintest::fixturePath ("cues.wav")), nullptr);
+    t_object* x = make ("ferlin~");
+    maxhost::sendText (x, 0, "open " + ferlintest::fixturePath ("loops.wav"));
+    maxhost::freeAllObjects();
+    maxhost::runUntilIdle();
+    EXPECT_TRUE (traffic().empty());
+    EXPECT_TRUE (errors().empty());
 }
 
 TEST_F (FerlinHost, DialogChoosesAndCancelEmptiesTheObject)
