@@ -122,6 +122,61 @@ MAXAPI_EXPORT void max4_sysmem_freeptr(void* p);
 /** Queues fn(ob, s, ac, atoms) at the back of the low queue (atoms copied). */
 MAXAPI_EXPORT void max4_defer_low(void* ob, method fn, t_symbol* s, short ac, const struct max4_atom* av);
 
+// ---- files, sound-file info, resource forks -------------------------------------------
+
+/** An open file of the sysfile calls. */
+typedef struct max4_sysfile* max4_filehandle;
+
+/** What sndfile_info gives of an AIFF or AIFC file: the COMM chunk's fields
+    (the rate rounded from its 80-bit value) and a copy of the MARK chunk with
+    its 8-byte header (getbytes, released by the caller with freebytes of
+    sf_markersize bytes), or null and 0 without one. */
+struct max4_sfinfo {
+    t_fourcc sf_type;      ///< 'AIFF' or 'AIFC'
+    short sf_chans;
+    long sf_frames;
+    short sf_samplebits;
+    long sf_samplerate;
+    char* sf_markers;
+    short sf_markersize;
+};
+
+enum { SYSFILE_ATMARK = 0, SYSFILE_FROMSTART = 1, SYSFILE_FROMLEOF = 2, SYSFILE_FROMMARK = 3 };
+enum { READ_PERM = 1 };
+
+/** Finds name (absolute as is, else the patch folder, then the search path)
+    among files of the listed types ('AIFF', 'AIFC', 'WAVE', 'Sd2f', ...):
+    the type is the Finder type of an AppleDouble sibling, else the magic
+    bytes, else the extension. 0 with name, *outvol and *outtype set. */
+MAXAPI_EXPORT short max4_locatefile_extended(char* name, short* outvol, t_fourcc* outtype,
+                                             const t_fourcc* typelist, short numtypes);
+/** The host's scripted open dialog, typed as locatefile_extended; 0 when a
+    file of a listed type was chosen, else 1 (cancel). */
+MAXAPI_EXPORT short max4_open_dialog(char* name, short* volptr, t_fourcc* typeptr, const t_fourcc* types,
+                                     short ntypes);
+/** Reads the COMM and MARK chunks of an AIFF or AIFC file; non-zero (info
+    zeroed) when the file is not one, is damaged, has no valid COMM, or its
+    MARK chunk does not fit the 32767 bytes of getbytes. */
+MAXAPI_EXPORT short max4_sndfile_info(const char* name, short path, struct max4_sfinfo* info);
+/** Opens a file of a folder for reading; non-zero on failure. */
+MAXAPI_EXPORT short max4_path_opensysfile(const char* name, short path, max4_filehandle* ref, short perm);
+/** Moves the position; non-zero (position unchanged) outside the file. */
+MAXAPI_EXPORT short max4_sysfile_setpos(max4_filehandle ref, short mode, long offset);
+/** Reads *count bytes; a short read sets *count to what was read and is an error. */
+MAXAPI_EXPORT short max4_sysfile_read(max4_filehandle ref, long* count, void* buffer);
+/** The file's size in bytes. */
+MAXAPI_EXPORT short max4_sysfile_geteof(max4_filehandle ref, long* size);
+/** The position from the start. */
+MAXAPI_EXPORT short max4_sysfile_getpos(max4_filehandle ref, long* pos);
+MAXAPI_EXPORT short max4_sysfile_close(max4_filehandle ref);
+/** Opens the resource fork of a file of a folder (OpenResForkOfFile) and
+    makes it current; its reference, or -1. */
+MAXAPI_EXPORT short max4_path_openresfile(const char* name, short path);
+/** Disposes of a Resource Manager handle (null is ignored). */
+MAXAPI_EXPORT void max4_disposhandle(char** h);
+/** Copies a length-prefixed text (at most 255 characters) zero-terminated into dst. */
+MAXAPI_EXPORT void max4_ptoccpy(char* dst, const unsigned char* src);
+
 MAXAPI_END
 
 #ifndef MAX4_NO_SHORT_NAMES
@@ -164,4 +219,18 @@ typedef float t_sample;
 #define sysmem_newptrclear max4_sysmem_newptrclear
 #define sysmem_freeptr max4_sysmem_freeptr
 #define defer_low max4_defer_low
+typedef struct max4_sfinfo SFInfo;
+typedef max4_filehandle t_filehandle;
+#define locatefile_extended max4_locatefile_extended
+#define open_dialog max4_open_dialog
+#define sndfile_info max4_sndfile_info
+#define path_opensysfile max4_path_opensysfile
+#define sysfile_setpos max4_sysfile_setpos
+#define sysfile_read max4_sysfile_read
+#define sysfile_geteof max4_sysfile_geteof
+#define sysfile_getpos max4_sysfile_getpos
+#define sysfile_close max4_sysfile_close
+#define path_openresfile max4_path_openresfile
+#define disposhandle max4_disposhandle
+#define ptoccpy max4_ptoccpy
 #endif

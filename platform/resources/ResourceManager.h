@@ -5,6 +5,11 @@
 // the current file, then the files opened before it. Main thread only.
 #include <cstdint>
 
+#ifndef ORVEL_RESOURCES_API
+/** The calls are exported by the library that holds the layer (libmax4api.so),
+    so that every external shares one chain of open resource files. */
+#define ORVEL_RESOURCES_API __attribute__ ((visibility ("default")))
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,33 +30,33 @@ enum
 };
 
 /** The current resource file; 0 (no resources) when none is open. */
-ResFileRefNum CurResFile (void);
+ORVEL_RESOURCES_API ResFileRefNum CurResFile (void);
 /** Makes an open file current; an unknown reference is ignored with resFNotFound. */
-void UseResFile (ResFileRefNum refNum);
+ORVEL_RESOURCES_API void UseResFile (ResFileRefNum refNum);
 /** Opens the fork that belongs to the file at path: "DIR/._NAME" when it is an
     AppleDouble file, else "PATH.rsrc". Makes it current. Returns its
     reference, or -1 with ResError() set (resFNotFound, mapReadErr, eofErr). */
-ResFileRefNum OpenResForkOfFile (const char* path);
+ORVEL_RESOURCES_API ResFileRefNum OpenResForkOfFile (const char* path);
 /** Reads the Finder file type of the AppleDouble sibling of path into type;
     returns 0, or resFNotFound when there is none. */
-OSErr GetFinderTypeOfFile (const char* path, ResType* type);
+ORVEL_RESOURCES_API OSErr GetFinderTypeOfFile (const char* path, ResType* type);
 /** A new handle holding the resource's bytes (without the length prefix);
     owned by its file until DetachResource. Null when absent (resNotFound). */
-Handle GetResource (ResType type, int16_t id);
+ORVEL_RESOURCES_API Handle GetResource (ResType type, int16_t id);
 /** Hands the resource's handle to the caller, who disposes of it. */
-void DetachResource (Handle h);
+ORVEL_RESOURCES_API void DetachResource (Handle h);
 /** Closes the file, disposing of its handles not detached; the file opened
     before it becomes current when it was. */
-void CloseResFile (ResFileRefNum refNum);
+ORVEL_RESOURCES_API void CloseResFile (ResFileRefNum refNum);
 /** Result of the last call above. */
-OSErr ResError (void);
+ORVEL_RESOURCES_API OSErr ResError (void);
 
 /** A new handle of size bytes (zeroed), null when out of memory. */
-Handle NewHandle (long size);
+ORVEL_RESOURCES_API Handle NewHandle (long size);
 /** Size in bytes of a handle's block; 0 for null. */
-long GetHandleSize (Handle h);
+ORVEL_RESOURCES_API long GetHandleSize (Handle h);
 /** Frees a handle (null is ignored). */
-void DisposeHandle (Handle h);
+ORVEL_RESOURCES_API void DisposeHandle (Handle h);
 
 #ifdef __cplusplus
 }
