@@ -116,6 +116,16 @@ void PlaneComponent::afterSourceMoved (int i, bool notify)
     requestRepaint();
 }
 
+void PlaneComponent::afterSourceCoordinateSet (int i, bool notify)
+{
+    updateSourceScreenPosition (i);
+    checkSourceAreas (i);
+    if (notify)
+        notifySourceMoved (i);
+    updateSourceOrientation (i, notify);
+    requestRepaintUnlessSuspended();
+}
+
 void PlaneComponent::setNumSources (int n, bool notify)
 {
     if (n == getNumSources())
@@ -171,12 +181,7 @@ void PlaneComponent::setSourceDistance (int i, float d, bool notify)
         return;
     if (! settings.radiusConstraint)
         sources[(size_t) i]->position.setDistance (d);
-    updateSourceScreenPosition (i);
-    checkSourceAreas (i);
-    if (notify)
-        notifySourceMoved (i);
-    updateSourceOrientation (i, notify);
-    requestRepaintUnlessSuspended();
+    afterSourceCoordinateSet (i, notify);
 }
 
 void PlaneComponent::setSourceAzimuth (int i, float radians, bool notify)
@@ -188,12 +193,7 @@ void PlaneComponent::setSourceAzimuth (int i, float radians, bool notify)
     p.setAzimuthInRadians (radians);
     if (settings.radiusConstraint)
         p.setDistance (former);
-    updateSourceScreenPosition (i);
-    checkSourceAreas (i);
-    if (notify)
-        notifySourceMoved (i);
-    updateSourceOrientation (i, notify);
-    requestRepaintUnlessSuspended();
+    afterSourceCoordinateSet (i, notify);
 }
 
 void PlaneComponent::setSourceElevation (int i, float radians, bool notify)
@@ -205,12 +205,7 @@ void PlaneComponent::setSourceElevation (int i, float radians, bool notify)
     p.setElevationInRadians (radians);
     if (settings.radiusConstraint)
         p.setDistance (former);
-    updateSourceScreenPosition (i);
-    checkSourceAreas (i);
-    if (notify)
-        notifySourceMoved (i);
-    updateSourceOrientation (i, notify);
-    requestRepaintUnlessSuspended();
+    afterSourceCoordinateSet (i, notify);
 }
 
 void PlaneComponent::rotateSource (int i, float yaw, float pitch, float roll, bool notify)

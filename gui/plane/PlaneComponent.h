@@ -252,6 +252,9 @@ protected:
     bool anySourceSelected() const;
     /** The common tail of a source move. */
     void afterSourceMoved (int i, bool notify);
+    /** After one coordinate (distance, azimuth, elevation) of source i was set:
+        screen position, areas, the notification, then its orientation. */
+    void afterSourceCoordinateSet (int i, bool notify);
     void notifySourceMoved (int i);
     void updateSourcesEditableSetting();
     olv::Vector<short> selectionFlags() const;
