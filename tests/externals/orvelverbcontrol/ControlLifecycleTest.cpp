@@ -10,7 +10,11 @@
 #include "gui/panel/OrvelVerbComponent.h"
 #include "gui/plane/PlaneComponent.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -364,4 +368,73 @@ TEST_F (ControlLifecycle, FreeReleasesEverything)
         object_free (ob (x));
     }
     EXPECT_EQ (maxhost::test::liveObjectCount(), baselineObjects);
+}
+
+TEST (ControlHelpers, NumberAndRepeatedTexts)
+{
+    struct Case { olv::String made; const char* text; };
+    const Case cases[] = {
+        { toText (30.0f), "30" },          { toText (-30.0f), "-30" },       { toText (0.1f), "0.1" },
+        { toText (1.995f), "1.995" },      { toText (20000.0f), "20000" },   { toText (1234567.0f), "1.23457e+06" },
+        { toText (0.0001), "0.0001" },     { toText (0.00001), "1e-05" },    { toText (7u), "7" },
+        { toText (4294967295u), "4294967295" },
+        { repeatText (0.0f, 3), "0 0 0 " }, { repeatText (-60.0f, 2), "-60 -60 " }, { repeatText (1.5f, 0), "" },
+        { repeatText (olv::String ("yawconstraint"), 2), "yawconstraint yawconstraint " },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ (c.made, c.text);
+    // 180 / pi = 57.2957795...: one float rounding of the product.
+    EXPECT_FLOAT_EQ (radiansToDegrees (1.0f), 57.29578f);
+    EXPECT_EQ (radiansToDegrees (0.0f), 0.0f);
+    EXPECT_NEAR (radiansToDegrees (3.14159265f), 180.0f, 2e-5f);
+}
+
+class ControlFiles : public ControlHostTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlHostTest::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvelverb-control-files-XXXXXX").string();
+        ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
+        folder = pattern;
+        std::ofstream (folder / "positions.xml") << "<snapshots/>\n";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+        ControlHostTest::TearDown();
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F (ControlFiles, ResolveFilePath)
+{
+    const std::string file = (folder / "positions.xml").string();
+    EXPECT_EQ (resolveFilePath (file), file);
+    EXPECT_EQ (resolveFilePath ((folder / "missing.xml").string()), "");
+    EXPECT_EQ (resolveFilePath ("positions.xml"), "");
+    EXPECT_EQ (resolveFilePath (""), "");
+    maxhost::addSearchPath (folder.string());
+    EXPECT_EQ (resolveFilePath ("positions.xml"), file);
+    EXPECT_EQ (resolveFilePath ("nothere.xml"), "");
+    // Only the first 512 bytes of a relative name are searched for.
+    EXPECT_EQ (resolveFilePath ("positions.xml" + std::string (600, 'x')), "");
+    // A drive letter means nothing on POSIX paths: the name is relative.
+    EXPECT_EQ (resolveFilePath ("C:/positions.xml"), "");
+}
+
+TEST_F (ControlFiles, FileDialogs)
+{
+    const std::string file = (folder / "positions.xml").string();
+    maxhost::pushDialogReply (file);
+    EXPECT_EQ (chooseFileToOpen(), file);
+    maxhost::pushDialogCancel();
+    EXPECT_EQ (chooseFileToOpen(), "");
+    const std::string target = (folder / "new.xml").string();
+    maxhost::pushDialogReply (target);
+    EXPECT_EQ (chooseFileToSave(), target);
+    maxhost::pushDialogCancel();
+    EXPECT_EQ (chooseFileToSave(), "");
 }

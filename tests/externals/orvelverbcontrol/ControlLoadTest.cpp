@@ -4,6 +4,11 @@
 
 #include "ControlFixture.h"
 
+#include "platform/maxhost/MaxGuiHooks.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,4 +138,31 @@ TEST_F (ControlRegistration, DocumentationAttributesCarryTheRegistryTexts)
         EXPECT_EQ (property (name, "invisible"), "1") << name;
         EXPECT_EQ (property (name, "category"), "documentation") << name;
     }
+}
+
+// JUCE's message loop runs on the host's main thread: messages posted to it
+// run in the host's idle rounds, and JUCE's descriptors are polled by wait.
+TEST_F (ControlRegistration, JuceMessagesRunInTheHostsIdleRounds)
+{
+    bool ran = false;
+    juce::MessageManager::callAsync ([&ran] { ran = true; });
+    EXPECT_FALSE (ran);
+    maxhost::runUntilIdle();
+    EXPECT_TRUE (ran);
+    // Every descriptor of JUCE's event loop is watched by the host already.
+    const std::vector<int> fds = juce::LinuxEventLoopInternal::getRegisteredFds();
+    ASSERT_FALSE (fds.empty());
+    for (int fd : fds)
+        EXPECT_EQ (host_register_fd (fd, [] (int, void*) {}, nullptr), MAX_ERR_DUPLICATE) << fd;
+}
+
+TEST_F (ControlRegistration, AJuceTimerFiresDuringAWait)
+{
+    bool fired = false;
+    juce::Timer::callAfterDelay (30, [&fired] { fired = true; });
+    maxhost::runUntilIdle();
+    EXPECT_FALSE (fired);
+    for (int i = 0; i < 100 && ! fired; ++i)
+        maxhost::waitRealTime (0.05);
+    EXPECT_TRUE (fired);
 }
