@@ -166,3 +166,21 @@ TEST_F (ControlRegistration, AJuceTimerFiresDuringAWait)
         maxhost::waitRealTime (0.05);
     EXPECT_TRUE (fired);
 }
+
+TEST_F (ControlRegistration, TheConstructorReceivesTheBoxDictionary)
+{
+    EXPECT_EQ (orvelverb_control_getclass()->c_flags & 4, 4);
+}
+
+TEST_F (ControlRegistration, AFailedBangRegistrationIsPosted)
+{
+    t_class* scratch = class_new ("ctl.scratch", reinterpret_cast<method> (orvelverb_control_new), nullptr, 64,
+                                  nullptr, A_GIMME, 0);
+    ASSERT_NE (scratch, nullptr);
+    maxhost::test::clearRecords();
+    orvelverb_control_addbangmethod (scratch, nullptr);
+    const std::vector<std::string> posts = maxhost::test::consoleTexts (Kind::Post);
+    ASSERT_EQ (posts.size(), 1u);
+    EXPECT_EQ (posts[0], "error when adding method bang");
+    EXPECT_TRUE (errors().empty());
+}
