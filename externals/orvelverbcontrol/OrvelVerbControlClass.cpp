@@ -79,17 +79,11 @@ int orvelverb_control_registerclass (t_class* c)
     orvelmax_addresetmethod (c);
     orvelmax_addassistmethod (c, reinterpret_cast<method> (orvelverb_control_assist));
 
-    // The control's own methods, in this order (one line each):
-    // writesnapshot, readsnapshot, clearsnapshot, store, recall, xsnapshot,
-    // listener, rotate, areas, area, anchor, adjustzoom,
-
-    // roomsize, bang, reset (the control's own, replacing the shared one),
-    // source, direct, room, early, cluster, reverb,
-
-    // loudspeakers, speakers, loudspeaker, speaker, each followed by its
-    // digest (speaker also by its three arguments),
-
-    // open, dblclick, wclose (orvelverb_control_addwindowmethods).
+    // The control's own methods, in this order:
+    // snapshots, listener, rotate, areas, anchor, adjustzoom
+    // roomsize, bang, reset, source, the four filter blocks, reverb
+    // loudspeakers, speakers, loudspeaker, speaker (each with its digest)
+    // open, dblclick, wclose
 
     orvelverb_control_addattributes (c);
     orvelverb_control_addviewerattributes (c);
