@@ -174,11 +174,9 @@ TEST_F (ControlRegistration, TheConstructorReceivesTheBoxDictionary)
 
 TEST_F (ControlRegistration, AFailedBangRegistrationIsPosted)
 {
-    t_class* scratch = class_new ("ctl.scratch", reinterpret_cast<method> (orvelverb_control_new), nullptr, 64,
-                                  nullptr, A_GIMME, 0);
-    ASSERT_NE (scratch, nullptr);
+    // A method the host refuses (no function) leaves the class as it was.
     maxhost::test::clearRecords();
-    orvelverb_control_addbangmethod (scratch, nullptr);
+    orvelverb_control_addbangmethod (orvelverb_control_getclass(), nullptr);
     const std::vector<std::string> posts = maxhost::test::consoleTexts (Kind::Post);
     ASSERT_EQ (posts.size(), 1u);
     EXPECT_EQ (posts[0], "error when adding method bang");
