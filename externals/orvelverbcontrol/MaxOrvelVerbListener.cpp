@@ -8,6 +8,7 @@
 #include "dsp/containers/Vector.h"
 
 #include <cstdarg>
+#include <new>
 
 using olv::Coordinates::Format;
 
@@ -130,4 +131,182 @@ void outputSpeakers (const float* positions, long count, void* outlet, Format fo
         appendPointInFormat (list, olv::Point3 (p[0], p[1], p[2]), format);
     }
     list.output (outlet, orvelmax_sym (kSym_speakers));
+}
+
+//==============================================================================
+namespace
+{
+/** A float parameter of the panel: its getter, its attribute field and the
+    message (selector and keyword) it leaves in. */
+struct FloatParameter
+{
+    float (kelo::OrvelVerbComponent::*get)() const noexcept;
+    float t_orvelverb_control::*field;
+    OrvelMaxSymbol selector;
+    const char* keyword;
+};
+
+using Panel = kelo::OrvelVerbComponent;
+using Record = t_orvelverb_control;
+
+/** Ids 0-16 and 19; 17 and 18 are the two switches. */
+const FloatParameter kFloatParameters[] = {
+    { &Panel::getGain, &Record::gain, kSym_reverb, "gain" },
+    { &Panel::getTr0, &Record::tr0, kSym_reverb, "tr0" },
+    { &Panel::getTrl, &Record::trl, kSym_reverb, "trl" },
+    { &Panel::getTrm, &Record::trm, kSym_reverb, "trm" },
+    { &Panel::getTrh, &Record::trh, kSym_reverb, "trh" },
+    { &Panel::getFl, &Record::fl, kSym_reverb, "fl" },
+    { &Panel::getFh, &Record::fh, kSym_reverb, "fh" },
+    { &Panel::getEarlyStart, &Record::early_start, kSym_early, "start" },
+    { &Panel::getEarlyEnd, &Record::early_end, kSym_early, "end" },
+    { &Panel::getEarlyDistr, &Record::early_distr, kSym_early, "distr" },
+    { &Panel::getEarlyShape, &Record::early_shape, kSym_early, "shape" },
+    { &Panel::getEarlyWidth, &Record::early_width, kSym_early, "width" },
+    { &Panel::getClusterStart, &Record::cluster_start, kSym_cluster, "start" },
+    { &Panel::getClusterEnd, &Record::cluster_end, kSym_cluster, "end" },
+    { &Panel::getClusterDistr, &Record::cluster_distr, kSym_cluster, "distr" },
+    { &Panel::getReverbStart, &Record::reverb_start, kSym_reverb, "start" },
+    { &Panel::getModalDensity, &Record::modaldensity, kSym_reverb, "modaldensity" },
+};
+
+Format outputFormat (const t_orvelverb_control* x)
+{
+    return static_cast<Format> (x->formatcode);
+}
+} // namespace
+
+MaxOrvelVerbListener::MaxOrvelVerbListener (t_orvelverb_control* x) : owner (x)
+{
+    if (owner->panel != nullptr)
+        owner->panel->addListener (this);
+}
+
+MaxOrvelVerbListener::~MaxOrvelVerbListener()
+{
+    if (owner->panel != nullptr)
+        owner->panel->removeListener (this);
+}
+
+void MaxOrvelVerbListener::sourceMoved (int i)
+{
+    t_orvelverb_control* x = owner;
+    if (i < 0 || i >= kControlMaxElements)
+        return;
+    const olv::Point3 position = x->panel->getSourcePosition (i);
+    x->sourcespositions[i] = position;
+
+    t_atom atoms[5];
+    atom_setlong (atoms, i + 1);
+    atom_setsym (atoms + 1, x->format);
+    const Format format = outputFormat (x);
+    const long count = pointToFormatAtoms (position, format, atoms + 2) ? outputFormatCount (format) : 0;
+    outlet_anything (x->mainoutlet, orvelmax_sym (kSym_source), 2 + count, atoms);
+    orvelverb_control_notifymodified (x);
+}
+
+void MaxOrvelVerbListener::speakersMoved()
+{
+    t_orvelverb_control* x = owner;
+    if (x->numspeakers < 1)
+        return;
+    const long n = x->numspeakers < kControlMaxElements ? static_cast<long> (x->numspeakers) : kControlMaxElements;
+    olv::Point3Array positions (static_cast<olv::Point3Array::size_type> (n));
+    x->panel->getSpeakersPositions (positions);
+    for (long i = 0; i < n && i < static_cast<long> (positions.size()); ++i)
+        x->speakerspositions[i] = positions[static_cast<size_t> (i)];
+    outputSpeakers (&x->speakerspositions[0].x, n, x->mainoutlet, outputFormat (x));
+    orvelverb_control_notifymodified (x);
+}
+
+void MaxOrvelVerbListener::filterChanged (const int& band)
+{
+    t_orvelverb_control* x = owner;
+    const kelo::OrvelVerbComponent& panel = *x->panel;
+    struct Band
+    {
+        const olv::HLShelfParameters& live;
+        olv::HLShelfParameters& work;
+        float* attribute;
+        OrvelMaxSymbol selector;
+    };
+    auto send = [x] (const Band& b) {
+        b.work = b.live;
+        const float values[6] = { b.live.G0, b.live.Gl, b.live.Gm, b.live.Gh, b.live.fl, b.live.fh };
+        for (int k = 0; k < 6; ++k)
+            b.attribute[k] = values[k];
+        outputFloats (x->mainoutlet, orvelmax_sym (b.selector), 6, values);
+    };
+    switch (band)
+    {
+        case kelo::OrvelVerbComponent::directBand:
+            send ({ panel.getDirectFilter(), x->directParameters, x->direct, kSym_direct });
+            break;
+        case kelo::OrvelVerbComponent::roomBand:
+            send ({ panel.getRoomFilter(), x->roomParameters, x->room, kSym_room });
+            break;
+        case kelo::OrvelVerbComponent::earlyBand:
+            send ({ panel.getEarlyFilter(), x->earlyParameters, x->early, kSym_early });
+            break;
+        case kelo::OrvelVerbComponent::clusterBand:
+            send ({ panel.getClusterFilter(), x->clusterParameters, x->cluster, kSym_cluster });
+            break;
+        default:
+            break;
+    }
+    orvelverb_control_notifymodified (x);
+}
+
+void MaxOrvelVerbListener::timeStructureParameterChanged (const int& id)
+{
+    t_orvelverb_control* x = owner;
+    const kelo::OrvelVerbComponent& panel = *x->panel;
+    t_symbol* reverb = orvelmax_sym (kSym_reverb);
+    if (id >= 0 && id <= 16)
+    {
+        const FloatParameter& p = kFloatParameters[id];
+        const float value = (panel.*p.get)();
+        x->*p.field = value;
+        outputTyped (x->mainoutlet, orvelmax_sym (p.selector), "sf", 2, gensym (p.keyword), static_cast<double> (value));
+    }
+    else if (id == 17)
+    {
+        x->roomairabsorption = panel.getRoomAirAbsorption() != 0 ? 1 : 0;
+        outputTyped (x->mainoutlet, reverb, "sl", 2, orvelmax_sym (kSym_air), static_cast<int> (x->roomairabsorption));
+    }
+    else if (id == 18)
+    {
+        x->infinite = panel.getInfinite() != 0 ? 1 : 0;
+        outputTyped (x->mainoutlet, reverb, "sl", 2, orvelmax_sym (kSym_infinite), static_cast<int> (x->infinite));
+    }
+    else if (id == 19)
+    {
+        x->roomairrolloff = panel.getRoomAirRolloff();
+        outputTyped (x->mainoutlet, reverb, "sf", 2, orvelmax_sym (kSym_airfreq),
+                     static_cast<double> (x->roomairrolloff));
+    }
+    else
+        object_error (&x->ob, "OrvelVerbReverbChanged : unknown parameter");
+    orvelverb_control_notifymodified (x);
+}
+
+void MaxOrvelVerbListener::viewerSettingsChanged()
+{
+    orvelverb_control_notifymodified (owner);
+}
+
+void MaxOrvelVerbListener::closeRequested()
+{
+    object_method (&owner->ob, orvelmax_sym (kSym_wclose));
+}
+
+//==============================================================================
+MaxOrvelVerbListener* orvelverb_control_createlistener (t_orvelverb_control* x)
+{
+    return new (std::nothrow) MaxOrvelVerbListener (x);
+}
+
+void orvelverb_control_deletelistener (MaxOrvelVerbListener* listener)
+{
+    delete listener;
 }

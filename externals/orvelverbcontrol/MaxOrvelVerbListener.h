@@ -5,6 +5,7 @@
 // followed by the object's `modified` notification. Thread: main (the JUCE
 // message thread).
 
+#include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
 #include "platform/maxhost/MaxApi.h"
 
 #include "gui/panel/OrvelVerbComponent.h"
@@ -67,3 +68,35 @@ t_symbol* outputFormatSymbol (olv::Coordinates::Format format);
     Nothing when count is 0 or there is no outlet; a format outside the nine
     sends the name alone. */
 void outputSpeakers (const float* positions, long count, void* outlet, olv::Coordinates::Format format);
+
+//==============================================================================
+/** The bridge from the panel to Max: registered with the owner's panel at
+    construction, removed from it at destruction. Each report stores the
+    panel's value in the owner's attribute fields, sends it out of the main
+    outlet and notifies `modified`:
+    - sourceMoved: `source` index (from 1), the format's name, the
+      coordinates in the output format (none for a format outside the nine);
+    - speakersMoved: `speakers` (outputSpeakers), nothing without loudspeakers;
+    - filterChanged: `direct`, `room`, `early` or `cluster` with G0 Gl Gm Gh
+      fl fh; nothing for another band;
+    - timeStructureParameterChanged: `reverb`, `early` or `cluster` with the
+      parameter's keyword and value (air and infinite as longs 0 or 1);
+      another id posts "OrvelVerbReverbChanged : unknown parameter";
+    - viewerSettingsChanged: nothing is sent;
+    - closeRequested: the owner's `wclose` (no notification). */
+class MaxOrvelVerbListener : public kelo::OrvelVerbComponentListener
+{
+public:
+    explicit MaxOrvelVerbListener (t_orvelverb_control* owner);
+    ~MaxOrvelVerbListener() override;
+
+    void sourceMoved (int sourceIndex) override;
+    void speakersMoved() override;
+    void timeStructureParameterChanged (const int& id) override;
+    void filterChanged (const int& band) override;
+    void viewerSettingsChanged() override;
+    void closeRequested() override;
+
+private:
+    t_orvelverb_control* owner;
+};
