@@ -629,3 +629,32 @@ TEST_F (ControlListener, UserEditsLeaveTheOutletOnce)
     EXPECT_EQ (x->earlyParameters.Gl, block.Gl);
     view.mouseUp (kelotest::makeMouseEvent (view, hx, hy, mods));
 }
+
+namespace
+{
+std::vector<t_object*> closedObjects;
+
+void recordClose (t_orvelverb_control* x)
+{
+    closedObjects.push_back (&x->ob);
+}
+} // namespace
+
+// The close shortcut of the panel (command-W) asks the object itself to close its window
+// (its wclose message); nothing goes out and nothing is notified. The test
+// puts a recorder in place of the class's wclose for the rest of this program.
+TEST_F (ControlListener, CloseRequestSendsWcloseToTheOwner)
+{
+    t_orvelverb_control* x = make();
+    ASSERT_NE (x, nullptr);
+    maxhost::runUntilIdle();
+    ASSERT_EQ (class_addmethod (orvelverb_control_getclass(), reinterpret_cast<method> (recordClose), "wclose", 0),
+               MAX_ERR_NONE);
+    closedObjects.clear();
+    maxhost::test::clearRecords();
+    x->panel->keyPressed (kelotest::makeKeyPress ('w', juce::ModifierKeys::commandModifier));
+    ASSERT_EQ (closedObjects.size(), 1u);
+    EXPECT_EQ (closedObjects[0], &x->ob);
+    EXPECT_TRUE (mainTexts (x).empty());
+    EXPECT_EQ (modifiedCount (x), 0);
+}
