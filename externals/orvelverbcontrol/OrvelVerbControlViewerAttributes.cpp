@@ -128,9 +128,10 @@ const Enumeration kEnumerations[] = {
 
 //==============================================================================
 // The per-source lists and the atom buffers until the viewer's own accessors
-// are registered: values are stored without touching the counts (the host's
-// default setter would write the count, here numsources or numspeakers, and
-// the buffers are pointers to atoms).
+// are registered: a list of at least the count is stored as it is, without
+// touching the count (the host's default setter would write it, and here the
+// count is numsources or numspeakers) and without reaching the plane view;
+// the buffers are pointers to atoms, which the default accessors cannot use.
 
 /** The atom buffer of an attribute and its element count; null for other names. */
 t_atom* atomBuffer (t_orvelverb_control* x, t_symbol* name, long& count)
@@ -178,17 +179,18 @@ t_max_err getAtomBuffer (t_orvelverb_control* x, t_object* attr, long* ac, t_ato
 t_max_err setSourceList (t_orvelverb_control* x, t_object* attr, long ac, t_atom* av)
 {
     t_symbol* name = attributeName (attr);
-    const olv::String n = name->s_name;
     long count = 0;
     if (t_atom* buffer = atomBuffer (x, name, count))
     {
-        for (long i = 0; i < count && i < ac; ++i)
+        // a list shorter than the count changes nothing
+        for (long i = 0; ac >= count && i < count; ++i)
             atom_setfloat (buffer + i, atom_getfloat (av + i));
     }
     else
     {
-        t_symbol** symbols = n == "name" ? x->name : x->orientationmode;
-        for (long i = 0; i < static_cast<long> (x->numsources) && i < ac && i < kControlMaxElements; ++i)
+        t_symbol** symbols = olv::String (name->s_name) == "name" ? x->name : x->orientationmode;
+        count = static_cast<long> (x->numsources);
+        for (long i = 0; ac >= count && i < count && i < kControlMaxElements; ++i)
             if (atom_gettype (av + i) == A_SYM)
                 symbols[i] = atom_getsym (av + i);
     }

@@ -324,17 +324,20 @@ TEST_F (ControlViewerAttributes, PerSourceArraysReadTheCounts)
     EXPECT_EQ (value ("orientationmode"), "yawconstraint yawconstraint yawconstraint");
     EXPECT_EQ (value ("sourcecolor").empty(), false);
 
-    // a longer list than the sources keeps the count
+    // a longer list than the sources keeps the count; a shorter one changes nothing
     set ("orientationmode", "a b c d e");
     set ("sourceslevels", "-10 -20");
+    set ("speakerslevels", "-1 -2 -3 -4 -5 -6");
     maxhost::runUntilIdle();
     EXPECT_EQ (x->numsources, 3);
+    EXPECT_EQ (x->numspeakers, 5);
+    EXPECT_EQ (value ("orientationmode"), "a b c");
+    EXPECT_EQ (value ("sourceslevels"), "-60 -60 -60");
+    EXPECT_EQ (value ("speakerslevels"), "-1 -2 -3 -4 -5");
+    set ("sourceslevels", "-10 -20 -30 -40");
+    maxhost::runUntilIdle();
+    EXPECT_EQ (value ("sourceslevels"), "-10 -20 -30");
     EXPECT_EQ (value ("numsources"), "3");
-    long ac = 0;
-    t_atom* av = nullptr;
-    object_attr_getvalueof (ob(), gensym ("sourceslevels"), &ac, &av);
-    EXPECT_EQ (ac, 3);
-    sysmem_freeptr (av);
 }
 
 // Every long viewer attribute set to 0 and then to 1 while all the others
