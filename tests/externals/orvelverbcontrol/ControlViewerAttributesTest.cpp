@@ -5,6 +5,7 @@
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
 
 #include "max/MaxAttribute.h"
+#include "max/OrvelMaxAttributes.h"
 #include "platform/maxhost/Host.h"
 #include "platform/maxhost/HostTest.h"
 
@@ -406,4 +407,37 @@ TEST_F (ControlViewerAttributes, LongFieldsKeepToTheirWidth)
             EXPECT_EQ (value ("defer"), "1");
             EXPECT_EQ (value ("numsources"), "3");
         }
+}
+
+// The shared reset to the defaults: every viewer attribute with a default
+// text goes back to it (per-source arrays over the current count, which
+// stays), radius is spared, and those without a default keep their values.
+TEST_F (ControlViewerAttributes, ResetToDefaultsKeepsCountsAndSparesRadius)
+{
+    const std::vector<std::pair<const char*, const char*>> changes = {
+        { "zoom", "3" },          { "viewpoint", "front" },     { "gridlines", "9" },
+        { "showsources", "0" },   { "backgroundcolor", "0 0 0 0.5" }, { "orientationmode", "free free free" },
+        { "yaw", "10 20 30" },    { "radius", "2 3 4" },        { "sourceslevels", "0 0 0" },
+        { "name", "a b c" },      { "listenerposition", "1 2 3" },
+    };
+    for (const auto& [name, values] : changes)
+        set (name, values);
+    maxhost::runUntilIdle();
+    for (const Expected& e : kViewer)
+        ResetAttributeToDefault (ob(), e.name, false, false);
+    maxhost::runUntilIdle();
+
+    EXPECT_EQ (value ("numsources"), "3");
+    EXPECT_EQ (value ("numspeakers"), "5");
+    EXPECT_EQ (value ("zoom"), "1");
+    EXPECT_EQ (value ("viewpoint"), "top");
+    EXPECT_EQ (value ("gridlines"), "5");
+    EXPECT_EQ (value ("showsources"), "1");
+    EXPECT_EQ (value ("backgroundcolor"), "0.7 0.7 0.7 1");
+    EXPECT_EQ (value ("orientationmode"), "yawconstraint yawconstraint yawconstraint");
+    EXPECT_EQ (value ("yaw"), "0 0 0");
+    EXPECT_EQ (value ("sourceslevels"), "-60 -60 -60");
+    EXPECT_EQ (value ("listenerposition"), "0 0 0");
+    EXPECT_EQ (value ("radius"), "2 3 4");
+    EXPECT_EQ (value ("name"), "a b c");
 }
