@@ -34,7 +34,9 @@ protected:
 
     void TearDown() override { maxhost::test::reset(); }
 
-    /** Creates an object (the test fails when the host refuses it) and clears the records. */
+    /** Creates an object (the test fails when the host refuses it), runs
+        what its creation left queued (the deferred viewer settings, the
+        panel's first slider reports) and clears the records. */
     t_orvelverb_control* make (const std::string& box = kBox)
     {
         std::string why;
@@ -42,6 +44,7 @@ protected:
         EXPECT_NE (x, nullptr) << box << ": " << why;
         if (x == nullptr)
             throw std::runtime_error ("no object for " + box);
+        maxhost::runUntilIdle();
         maxhost::test::clearRecords();
         return reinterpret_cast<t_orvelverb_control*> (x);
     }
