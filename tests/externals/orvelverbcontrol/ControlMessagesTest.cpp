@@ -8,6 +8,7 @@
 #include "platform/maxhost/Host.h"
 
 #include <cmath>
+#include <set>
 #include <limits>
 
 namespace
@@ -102,6 +103,29 @@ std::vector<std::string> split (const std::string& text, char separator)
     return parts;
 }
 
+/** The outlet message of a panel report, in the reverberator's vocabulary:
+    a float value carries "f", the two switches are integers. */
+std::string echoOf (const std::string& report)
+{
+    const std::vector<std::string> words = split (report, ' ');
+    static const std::set<std::string> bands = { "direct", "room", "early", "cluster" };
+    std::string out;
+    size_t firstValue = 1;
+    if (bands.count (words[0]) != 0 && words.size() == 7)
+        out = words[0];
+    else if (words[0] == "early" || words[0] == "cluster" || words[0] == "reverb")
+    {
+        out = words[0] + " " + words[1];
+        firstValue = 2;
+    }
+    else
+        out = "reverb " + words[0];
+    const bool integer = words[0] == "air" || words[0] == "infinite";
+    for (size_t i = firstValue; i < words.size(); ++i)
+        out += " " + words[i] + (integer ? "" : "f");
+    return out;
+}
+
 class ControlMessages : public ControlPanelTest, public ::testing::WithParamInterface<Row>
 {
 protected:
@@ -140,13 +164,26 @@ TEST_P (ControlMessages, PostsAndMovesThePanel)
         for (std::string& r : got)
             r = r.substr (0, r.find_last_of (' '));
     EXPECT_EQ (got, row.reports);
+
+    // Each report leaves the left outlet once (with the panel's listener).
+    if (listenerSends && ! row.namesOnly)
+    {
+        std::vector<std::string> echoes;
+        for (const std::string& r : row.reports)
+            echoes.push_back (echoOf (r));
+        EXPECT_EQ (outletTexts (x), echoes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ControlMessages, ::testing::ValuesIn (kRows),
                           [] (const ::testing::TestParamInfo<Row>& info) { return std::string (info.param.name); });
 
+class ControlMessagesMore : public ControlPanelTest
+{
+};
+
 // bang: the panel's whole state once, in the listener's order, at the defaults.
-TEST_F (ControlPanelTest, BangSendsTheWholeStateInOrder)
+TEST_F (ControlMessagesMore, BangSendsTheWholeStateInOrder)
 {
     t_orvelverb_control* x = make();
     maxhost::sendText (ob (x), 0, "bang");
@@ -166,7 +203,7 @@ TEST_F (ControlPanelTest, BangSendsTheWholeStateInOrder)
 
 // The message and the attribute of one name do the same thing, and the work
 // record follows the accepted descriptions only.
-TEST_F (ControlPanelTest, FilterWorkRecordAndAttributeFollowAcceptedForms)
+TEST_F (ControlMessagesMore, FilterWorkRecordAndAttributeFollowAcceptedForms)
 {
     t_orvelverb_control* x = make();
     maxhost::sendText (ob (x), 0, "early gains -6 1 2 3");
@@ -182,7 +219,7 @@ TEST_F (ControlPanelTest, FilterWorkRecordAndAttributeFollowAcceptedForms)
 
 // The direct and room handlers notify modified on top of what the listener
 // notifies for the report; early and cluster leave it to the listener.
-TEST_F (ControlPanelTest, DirectAndRoomNotifyModified)
+TEST_F (ControlMessagesMore, DirectAndRoomNotifyModified)
 {
     t_orvelverb_control* x = make();
     const auto notesFor = [this, x] (const char* message) {
@@ -204,7 +241,7 @@ TEST_F (ControlPanelTest, DirectAndRoomNotifyModified)
     EXPECT_EQ (room, cluster + 1);
 }
 
-TEST_F (ControlPanelTest, UnknownRoutedNameIsABug)
+TEST_F (ControlMessagesMore, UnknownRoutedNameIsABug)
 {
     t_orvelverb_control* x = make();
     orvelverb_control_defer_msg (x, gensym ("nonsense"), 0, nullptr);

@@ -112,6 +112,8 @@ protected:
             throw std::runtime_error ("no object for " + box);
         auto* x = reinterpret_cast<t_orvelverb_control*> (o);
         maxhost::runUntilIdle();
+        // Creation sends the whole state through the object's listener.
+        listenerSends = ! outletTexts (x).empty();
         reports.push_back (std::make_unique<PanelReports> (*x->panel));
         maxhost::test::clearRecords();
         return x;
@@ -150,4 +152,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<PanelReports>> reports;
+    /** Whether the object's listener turns reports into outlet messages
+        (true once the panel's listener is linked in, not with a stand-in). */
+    bool listenerSends = false;
 };
