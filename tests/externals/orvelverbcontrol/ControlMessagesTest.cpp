@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 #include <limits>
+#include <ostream>
 
 namespace
 {
@@ -27,6 +28,9 @@ struct Row
     double special = 0.0;
     bool namesOnly = false; ///< compare the reports' names, not their values
 };
+
+/** A row prints as its name (in test lists and failures). */
+void PrintTo (const Row& row, std::ostream* os) { *os << row.name; }
 
 // Expected values: the clamps, defaults and forms of the message table; dB
 // of power ratios by Python's math.log10 (0.5 -> -3.0103, 2^-23 -> -69.2369).

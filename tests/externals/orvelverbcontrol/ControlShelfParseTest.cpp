@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace
@@ -22,6 +23,9 @@ struct Case
     bool parsed;
     float G0, Gl, Gm, Gh, fl, fh; // the record afterwards (from 1 2 3 4 500 6000)
 };
+
+/** A row prints as its name (in test lists and failures). */
+void PrintTo (const Case& row, std::ostream* os) { *os << row.name; }
 
 // Power-ratio values: 10 log10 v with Python's math.log10 (0.5 -> -3.0103,
 // 2^-23 -> -69.2369, 2 -> 3.0103, 1e-9 floored at 2^-23 -> -69.2369).
