@@ -6,12 +6,28 @@
 
 #include "platform/maxhost/Host.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <set>
 #include <thread>
 
 namespace
 {
+/** Stops JUCE's own threads (its timer thread) before the program's static
+    objects go, as a host does when it quits. */
+class JuceShutdown : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        maxhost::test::reset();
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
+};
+const ::testing::Environment* const juceShutdown = ::testing::AddGlobalTestEnvironment (new JuceShutdown);
+
 class ControlThreads : public ControlPanelTest
 {
 };
