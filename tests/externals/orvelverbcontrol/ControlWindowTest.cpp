@@ -75,6 +75,31 @@ TEST_F (ControlWindow, FirstOpenMakesTheWindow)
     EXPECT_TRUE (errors().empty());
 }
 
+// A global scale set by someone else does not reach the window: the panel
+// is 930 x 440 pixels on the screen.
+TEST_F (ControlWindow, PanelKeepsItsPixelSizeWhateverTheGlobalScale)
+{
+    t_orvelverb_control* x = make();
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    maxhost::sendText (ob (x), 0, "open");
+    const Window w = windowTitled ("window");
+    ASSERT_NE (w, 0u);
+    EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    ASSERT_NE (XQueryTree (probe.get(), w, &rootReturn, &parent, &children, &n), 0);
+    ASSERT_EQ (n, 1u); // the panel's own window
+    XWindowAttributes a;
+    EXPECT_TRUE (probe.attributes (children[0], a));
+    XFree (children);
+    EXPECT_EQ (a.x, 0);
+    EXPECT_EQ (a.y, 0);
+    EXPECT_EQ (a.width, 930);
+    EXPECT_EQ (a.height, 440);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
 TEST_F (ControlWindow, PanelPixelsAndTheNativeBackground)
 {
     // Inside the 1280 x 1024 screen, where its pixels can be read.
