@@ -1,14 +1,13 @@
 #pragma once
-// A fresh host with orvelverb~.control registered in this process, and a
-// recorder of what the panel of an object reports: the reports are what
-// the object's listener turns into outlet messages, so a test sees what a
-// message or an attribute moved in the panel, once per change.
+// The control's host fixture and a recorder of what the panel of an object
+// reports: the reports are what the object's listener turns into outlet
+// messages, so a test sees what a message or an attribute moved in the
+// panel, once per change.
 
-#include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
+#include "tests/externals/orvelverbcontrol/ControlFixture.h"
 
 #include "gui/panel/OrvelVerbComponent.h"
-#include "platform/maxhost/HostCounts.h"
-#include "platform/maxhost/HostTest.h"
+#include "platform/maxhost/Host.h"
 
 #include <gtest/gtest.h>
 
@@ -79,26 +78,14 @@ private:
     kelo::OrvelVerbComponent& panel;
 };
 
-class ControlPanelTest : public ::testing::Test
+/** The control's host fixture, with the panel's reports recorded. */
+class ControlPanelTest : public ControlHostTest
 {
 protected:
-    using Kind = maxhost::test::ConsoleLine::Kind;
-
-    static constexpr const char* kBox = "orvelverb~.control @numsources 2 @numspeakers 4 @numinternals 8";
-
-    void SetUp() override
-    {
-        maxhost::test::reset();
-        maxhost::test::setConsoleEcho (false);
-        maxhost::clearSearchPath();
-        maxhost::registerBuiltinClasses();
-        orvelverb_control_main();
-    }
-
     void TearDown() override
     {
         reports.clear();
-        maxhost::test::reset();
+        ControlHostTest::TearDown();
     }
 
     /** Creates an object, drains what its creation queued, records its
@@ -122,9 +109,6 @@ protected:
     /** The reports of the panel of the n-th object made (from 0). */
     std::vector<std::string>& reported (size_t n = 0) { return reports.at (n)->log; }
 
-    static t_object* ob (t_orvelverb_control* x) { return &x->ob; }
-    static std::vector<std::string> errors() { return maxhost::test::consoleTexts (Kind::Error); }
-    static std::vector<std::string> warnings() { return maxhost::test::consoleTexts (Kind::Warning); }
     static std::vector<std::string> bugs() { return maxhost::test::consoleTexts (Kind::Bug); }
 
     /** The left outlet's messages as "selector atoms" (floats "%g"). */
