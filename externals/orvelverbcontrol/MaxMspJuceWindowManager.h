@@ -52,11 +52,24 @@ public:
     void destroyWindow();
 
 private:
-    /** The deferred move (one atom: the host). */
-    static void changeWindowTopLeftPoint_deferred (MaxMspJuceWindowManager* host, t_symbol* s, long ac, t_atom* av);
+    // The deferred steps (on the main thread): the deferring object, then the
+    // host as an object atom (and, for the opening, the visibility flag).
+    static void openWindow_deferred (t_object* ob, t_symbol* s, long ac, t_atom* av);
+    static void closeWindow_deferred (t_object* ob, t_symbol* s, long ac, t_atom* av);
+    static void changeWindowTopLeftPoint_deferred (t_object* ob, t_symbol* s, long ac, t_atom* av);
+    static void setWindowTitle_deferred (t_object* ob, t_symbol* s, long ac, t_atom* av);
+    /** The native window's close box: the owner's wclose. */
+    static void closeBoxPressed (void* context);
+
+    /** Defers a step with the owner, the host and (withFlag) the flag. */
+    void deferStep (method step, long flag, bool withFlag);
+    /** Creates the native window and attaches the panel (main thread). */
+    void createWindow (bool visible);
+    /** Reads top and left back from the native window when there is one. */
+    void refreshTopLeft();
     /** Defers the move to the stored position. */
     void deferMove();
-    /** Retitles the native window when there is one. */
+    /** Defers the retitling of the native window. */
     void applyTitle();
 
     void* nativeWindow = nullptr; ///< none until the first opening

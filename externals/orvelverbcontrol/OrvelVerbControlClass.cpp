@@ -82,8 +82,18 @@ int orvelverb_control_registerclass (t_class* c)
     // The control's own methods, in this order:
     // snapshots, listener, rotate, areas, anchor, adjustzoom
     // roomsize, bang, reset, source, the four filter blocks, reverb
+    orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_roomsize), "roomsize");
+    orvelverb_control_addbangmethod (c, reinterpret_cast<method> (orvelverb_control_bang));
+    orvelmax_addnothingmethod (c, reinterpret_cast<method> (orvelverb_control_reset), "reset");
+    orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_direct), "direct");
+    orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_room), "room");
+    orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_early), "early");
+    orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_cluster), "cluster");
+    orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_reverb), "reverb");
     // loudspeakers, speakers, loudspeaker, speaker (each with its digest)
     // open, dblclick, wclose
+    orvelverb_control_addwindowmethods (c, reinterpret_cast<method> (orvelverb_control_open),
+                                        reinterpret_cast<method> (orvelverb_control_wclose));
 
     orvelverb_control_addattributes (c);
     orvelverb_control_addviewerattributes (c);

@@ -239,6 +239,23 @@ void orvelverb_control_deletelistener (MaxOrvelVerbListener* listener);
 /** Hands a reverberator attribute or message (name, atoms) to the panel on
     the main thread (defer_medium). */
 void orvelverb_control_defer_msg (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+/** The message handlers (any thread): check the atoms and route them. */
+void orvelverb_control_direct (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+void orvelverb_control_room (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+void orvelverb_control_early (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+void orvelverb_control_cluster (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+void orvelverb_control_reverb (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+void orvelverb_control_roomsize (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av);
+/** bang: the whole panel state on the left outlet (deferred). */
+void orvelverb_control_bang (t_orvelverb_control* x);
+/** The control's own reset: the panel's defaults, with notification (deferred). */
+void orvelverb_control_reset (t_orvelverb_control* x);
+
+// ---- the window (OrvelVerbControlWindow.cpp) ------------------------------
+/** open and dblclick: opens the panel's window or brings it to front. */
+void orvelverb_control_open (t_orvelverb_control* x);
+/** wclose: hides the panel's window. */
+void orvelverb_control_wclose (t_orvelverb_control* x);
 
 // ---- helpers (OrvelVerbControlHelpers.cpp) --------------------------------
 /** A number as a default-formatted output stream writes it. */
