@@ -224,7 +224,9 @@ void destroyNativeWindow (NativeWindowHandle window)
         return;
     connection().closeHandlers.erase (xid (window));
     XDestroyWindow (d, xid (window));
-    XFlush (d);
+    // Synchronised, not just flushed: once this returns the window is gone
+    // for every client, not only for requests on this connection.
+    XSync (d, False);
 }
 
 bool getNativeWindowTopLeft (NativeWindowHandle window, int& top, int& left)
