@@ -4,6 +4,7 @@
 
 #include "externals/orvelverbcontrol/OrvelVerbControlJuce.h"
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
+#include "externals/orvelverbcontrol/OrvelVerbControlViewer.h"
 
 #include "max/MaxXmlDocumentation.h"
 #include "max/OrvelMaxServices.h"
@@ -81,8 +82,12 @@ int orvelverb_control_registerclass (t_class* c)
 
     // The control's own methods, in this order:
     // snapshots, listener, rotate, areas, anchor, adjustzoom
-    // roomsize, bang, reset, source, the four filter blocks, reverb
+    viewer_addmethods (c);
+    // roomsize, bang, reset
+    viewer_addsourcemethod (c);
+    // the four filter blocks, reverb
     // loudspeakers, speakers, loudspeaker, speaker (each with its digest)
+    viewer_addspeakermethods (c);
     // open, dblclick, wclose
 
     orvelverb_control_addattributes (c);

@@ -150,3 +150,14 @@ t_max_err viewer_setlistenerpitch (t_orvelverb_control* x, t_object* attr, long 
 t_max_err viewer_setlistenerroll (t_orvelverb_control* x, t_object* attr, long ac, t_atom* av);
 /** Copies the settings the view's own menu changes into the attribute fields. */
 void viewer_copyviewersettings (t_orvelverb_control* x);
+
+//==============================================================================
+// Registration (the class's main, at the places of the method table)
+/** writesnapshot, readsnapshot, clearsnapshot, store, recall, xsnapshot,
+    listener, rotate, areas, area, anchor (A_GIMME) and adjustzoom (none). */
+void viewer_addmethods (t_class* c);
+/** source (A_GIMME). */
+void viewer_addsourcemethod (t_class* c);
+/** loudspeakers, speakers, loudspeaker, speaker (A_GIMME), each followed by
+    its digest; speaker also gets its three argument entries. */
+void viewer_addspeakermethods (t_class* c);

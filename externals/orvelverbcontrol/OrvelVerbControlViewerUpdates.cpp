@@ -17,8 +17,6 @@
 
 namespace
 {
-t_object* ob (t_orvelverb_control* x) { return &x->ob; }
-
 /** Atoms built on the stack for one update. */
 struct UpdateAtoms
 {
