@@ -1,0 +1,1 @@
+#include "ViewerFixture.h"
