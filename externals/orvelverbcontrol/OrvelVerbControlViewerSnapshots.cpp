@@ -14,6 +14,7 @@
 #include "dsp/files/File.h"
 #include "dsp/text/StringHelper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -82,6 +83,32 @@ bool readIndex (t_orvelverb_control* x, long ac, const t_atom* av, t_atom_long c
     return true;
 }
 
+/** The path with its "." components dropped and each ".." removing the
+    component before it (never above the root), so that messages name the
+    file that is opened. */
+olv::String lexicallyNormal (const olv::String& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min (path.find ('/', start), path.size());
+        const std::string part = path.substr (start, end - start);
+        if (part == "..")
+        {
+            if (! parts.empty())
+                parts.pop_back();
+        }
+        else if (! part.empty() && part != ".")
+            parts.push_back (part);
+        start = end + 1;
+    }
+    olv::String out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    return out.empty() ? olv::String ("/") : out;
+}
+
 /** The file of readsnapshot and writesnapshot: one symbol (`none`: nothing),
     or the dialog's choice. False when the step ends here. */
 bool snapshotFile (t_orvelverb_control* x, long ac, const t_atom* av, const char* message, bool save, olv::String& path)
@@ -101,7 +128,7 @@ bool snapshotFile (t_orvelverb_control* x, long ac, const t_atom* av, const char
         path = save ? chooseFileToSave() : chooseFileToOpen();
     if (path.empty())
         return false;
-    path = olv::File (path).getFullPathName();
+    path = lexicallyNormal (olv::File (path).getFullPathName());
     return true;
 }
 } // namespace
