@@ -5,6 +5,9 @@
 
 #include "ViewerFixture.h"
 
+#include "max/MaxXmlDocumentation.h"
+#include "space/documentation/MaxMspExternalDocumentation.h"
+
 namespace
 {
 constexpr double kTol = 1e-5; // single-precision sin/cos of whole degrees
@@ -267,4 +270,46 @@ TEST_F (ViewerHostTest, SnapshotNamesAndFactors)
     send (x, "clearsnapshot");
     plane (x).getSnapshotNames (names);
     EXPECT_TRUE (names.empty());
+}
+
+TEST_F (ViewerHostTest, ViewerMethodsAreRegisteredAndDocumented)
+{
+    t_orvelverb_control* x = make();
+    setAttr (x, "numareas", "1");
+    setAttr (x, "numanchors", "1");
+    for (const char* message : { "writesnapshot none", "readsnapshot none", "clearsnapshot", "store a", "recall a",
+                                 "xsnapshot a a 0", "listener 0 1 0", "rotate 1 0 0 0", "areas 1 clear", "area 1 clear",
+                                 "anchor 1 name a", "adjustzoom", "source 1 radius 1", "loudspeakers 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0",
+                                 "speakers 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0", "loudspeaker 1 name a", "speaker 1 name b" })
+    {
+        std::vector<t_atom> a = atoms (message);
+        EXPECT_TRUE (maxhost::sendMessage (ob (x), 0, a[0].a_w.w_sym, static_cast<long> (a.size() - 1), a.data() + 1))
+            << message;
+    }
+    maxhost::runUntilIdle();
+
+    MaxXmlDocumentation::Record record;
+    record.object = ob (x);
+    std::vector<MaxXmlDocumentation::Method> methods;
+    MaxXmlDocumentation::getObjectMethodsDescription (record, methods);
+    auto find = [&] (const char* name) -> const MaxXmlDocumentation::Method* {
+        for (const auto& m : methods)
+            if (m.name == name)
+                return &m;
+        return nullptr;
+    };
+    for (const char* name : { "loudspeakers", "speakers", "loudspeaker", "speaker" })
+    {
+        const auto* m = find (name);
+        ASSERT_NE (m, nullptr) << name;
+        EXPECT_EQ (m->digest, Vort::MaxMspExternalDocumentation::getMethodDescription (name)) << name;
+        EXPECT_FALSE (m->digest.empty()) << name;
+    }
+    EXPECT_TRUE (find ("loudspeaker")->argumentNames.empty());
+    EXPECT_EQ (find ("speaker")->argumentNames,
+               (std::vector<olv::String> { "speaker index", "name of the property", "value" }));
+    EXPECT_EQ (find ("speaker")->argumentTypes,
+               (std::vector<olv::String> { "int", "symbol", "list of int or float or symbol" }));
+    for (const char* undocumented : { "store", "rotate", "listener", "areas", "anchor", "adjustzoom", "source" })
+        EXPECT_EQ (find (undocumented), nullptr) << undocumented;
 }
