@@ -8,7 +8,7 @@
 #include "max/OrvelMaxSymbols.h"
 
 #include <cstddef>
-#include <cstring>
+#include <vector>
 
 #define FIELD(f) offsetof (t_orvelverb_control, f)
 #define FLAG(i) (offsetof (t_orvelverb_control, flags) + (i) * sizeof (t_atom_long))
@@ -196,16 +196,16 @@ void orvelverb_control_storedefaults (t_orvelverb_control* x)
 {
     t_class* c = orvelverb_control_getclass();
     t_symbol* defaultProperty = gensym ("default");
+    // The properties are read into this memory: no host allocation here.
+    std::vector<t_atom> buffer (static_cast<size_t> (kControlMaxColourValues));
     for (const FieldOf& f : kFields)
     {
-        long ac = 0;
-        t_atom* av = nullptr;
+        long ac = static_cast<long> (buffer.size());
+        t_atom* av = buffer.data();
         t_object* attr = c != nullptr ? class_attr_get (c, gensym (f.name)) : nullptr;
         if (attr == nullptr || object_attr_getvalueof (attr, defaultProperty, &ac, &av) != MAX_ERR_NONE)
             ac = 0;
         storeAll (x, f, ac, av);
-        if (av != nullptr)
-            sysmem_freeptr (av);
     }
     // What follows the counts and what the window host and the format start with.
     x->sourcespositionscount = static_cast<int32_t> (3 * x->numsources);
