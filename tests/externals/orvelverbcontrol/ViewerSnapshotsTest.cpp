@@ -150,19 +150,14 @@ TEST_F (ViewerHostTest, HostileAndBrokenSnapshotFiles)
     EXPECT_EQ (posts(), (std::vector<std::string> { "file " + gRoot + "/up.xml properly written" }));
     EXPECT_TRUE (juce::File (gRoot + "/up.xml").existsAsFile());
 
-    // An existing file that cannot be replaced keeps its text.
-    writeText (home() + "/kept.xml", "old");
-    juce::File (home() + "/kept.xml").setReadOnly (true);
-    juce::File (home()).setReadOnly (true);
+    // A folder where the file should go: nothing replaced, no temporary left.
+    juce::File (home() + "/taken.xml").createDirectory();
+    writeText (home() + "/taken.xml/inside.txt", "kept");
+    const std::vector<std::string> before = filesIn (home());
     maxhost::test::clearRecords();
-    send (x, "writesnapshot kept.xml");
-    juce::File (home()).setReadOnly (false);
-    if (geteuid() != 0) // root writes anyway
-    {
-        EXPECT_EQ (errors(), (std::vector<std::string> { "error writing file " + home() + "/kept.xml" }));
-        std::ifstream in (home() + "/kept.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ (text.str(), "old");
-    }
+    send (x, "writesnapshot taken.xml");
+    EXPECT_EQ (errors(), (std::vector<std::string> { "error writing file " + home() + "/taken.xml" }));
+    EXPECT_TRUE (juce::File (home() + "/taken.xml").isDirectory());
+    EXPECT_TRUE (juce::File (home() + "/taken.xml/inside.txt").existsAsFile());
+    EXPECT_EQ (filesIn (home()), before);
 }
