@@ -346,3 +346,101 @@ TEST_F (ViewerHostTest, GridModeCopiedFromTheView)
     setAttr (y, "gridmode", "none");
     EXPECT_EQ (plane (y).getGrid().mode, 0);
 }
+
+//==============================================================================
+// Through the class's attribute table: skipped in a build whose table does
+// not hold the viewer attributes yet.
+namespace
+{
+bool hasViewerTable (t_orvelverb_control* x)
+{
+    return object_attr_get (&x->ob, gensym ("gridmode")) != nullptr && object_attr_get (&x->ob, gensym ("yaw")) != nullptr;
+}
+
+/** The attribute's value as text: floats at single precision ("%g"). */
+std::string valueText (t_orvelverb_control* x, const char* attr)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (object_attr_getvalueof (&x->ob, gensym (attr), &ac, &av) != MAX_ERR_NONE)
+        return "<error>";
+    std::string out;
+    char number[32];
+    for (long k = 0; k < ac; ++k)
+    {
+        if (! out.empty())
+            out += ' ';
+        if (av[k].a_type == A_FLOAT)
+        {
+            std::snprintf (number, sizeof number, "%g", static_cast<float> (av[k].a_w.w_float));
+            out += number;
+        }
+        else if (av[k].a_type == A_LONG)
+            out += std::to_string (av[k].a_w.w_long);
+        else if (av[k].a_type == A_SYM)
+            out += av[k].a_w.w_sym->s_name;
+    }
+    sysmem_freeptr (av);
+    return out;
+}
+} // namespace
+
+TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
+{
+    t_orvelverb_control* x = make();
+    if (! hasViewerTable (x))
+        GTEST_SKIP() << "the class has no viewer attribute table in this build";
+    struct Case { const char* name; const char* text; const char* expected; };
+    const Case cases[] = {
+        { "zoom", "2", "2" },
+        { "yaw", "180 10 -190 540", "-180 10 170 -180" },
+        { "aperture", "5 200 50 50", "10 180 50 50" },
+        { "radius", "100 1 2 3", "30 1 2 3" },
+        { "name", "a 5 b c", "a 2 b c" },
+        { "sourcecolor", "1.5 -0.2 0.5 1 0 0 0 1 0 0 0 1 0 0 0 1", "1 0 0.5 1 0 0 0 1 0 0 0 1 0 0 0 1" },
+        { "sourceslevels", "-10 -20 -30 -40", "-10 -20 -30 -40" },
+        { "speakerslevels", "-1 -2 -3 -4 -5", "-1 -2 -3 -4 -5" },
+        { "listeneryaw", "30", "30" },
+        { "format", "xyz", "xyz" },
+        { "backgroundimage", "none", "none" },
+        { "showsources", "0", "0" },
+        { "gridlines", "7", "7" },
+    };
+    for (const Case& c : cases)
+    {
+        setAttr (x, c.name, c.text);
+        EXPECT_EQ (valueText (x, c.name), c.expected) << c.name;
+    }
+}
+
+TEST_F (ViewerHostTest, SquareGridSurvivesAStateRoundTrip)
+{
+    t_orvelverb_control* x = make();
+    if (! hasViewerTable (x))
+        GTEST_SKIP() << "the class has no viewer attribute table in this build";
+    plane (x).keyPressed (juce::KeyPress ('g'));
+    maxhost::runUntilIdle();
+    viewer_copyviewersettings (x);
+    EXPECT_EQ (valueText (x, "gridmode"), "cartesian");
+    std::vector<t_atom> state;
+    ASSERT_EQ (maxhost::test::pattrGet (ob (x), state), MAX_ERR_NONE);
+    t_orvelverb_control* y = make();
+    ASSERT_EQ (plane (y).getGrid().mode, 1);
+    maxhost::test::pattrSet (ob (y), state);
+    maxhost::runUntilIdle();
+    EXPECT_EQ (plane (y).getGrid().mode, 2);
+}
+
+TEST_F (ViewerHostTest, BoxAttributesRunAfterTheInitialUpdate)
+{
+    t_orvelverb_control* probe = make();
+    if (! hasViewerTable (probe))
+        GTEST_SKIP() << "the class has no viewer attribute table in this build";
+    t_orvelverb_control* x =
+        make ("orvelverb~.control @numsources 2 @numspeakers 2 @numinternals 8 @numanchors 4 @aperture 20 30");
+    EXPECT_EQ (plane (x).getNumAnchors(), 4);
+    EXPECT_EQ (atomAt (x->aperture, 1), 30.0f);
+    send (x, "anchor 1 xyz 1 2 3");
+    EXPECT_TRUE (errors().empty());
+    expectNear (stored (plane (x).getAnchor (0)->position), { 1.0f, 2.0f, 3.0f }, 0.0, "anchor 1");
+}
