@@ -393,7 +393,8 @@ TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
     struct Case { const char* name; const char* text; const char* expected; };
     const Case cases[] = {
         { "zoom", "2", "2" },
-        { "yaw", "180 10 -190 540", "-180 10 170 -180" },
+        // The clip filter (-180..180) comes first: -190 reaches the setter as -180, 540 as 180.
+        { "yaw", "180 10 -190 540", "-180 10 -180 -180" },
         { "aperture", "5 200 50 50", "10 180 50 50" },
         { "radius", "100 1 2 3", "30 1 2 3" },
         { "name", "a 5 b c", "a 2 b c" },
@@ -408,7 +409,7 @@ TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
     };
     for (const Case& c : cases)
     {
-        setAttr (x, c.name, c.text);
+        setThroughHost (x, c.name, c.text);
         EXPECT_EQ (valueText (x, c.name), c.expected) << c.name;
     }
 }

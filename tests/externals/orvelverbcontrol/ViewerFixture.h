@@ -83,21 +83,24 @@ protected:
         maxhost::runUntilIdle();
     }
 
-    /** Sets a viewer attribute from text: through the host when the class has
-        the attribute, else by calling its setter as Max would. Then drains. */
+    /** Calls a viewer attribute's setter with atoms parsed from text, as Max
+        calls a custom setter (after its clip filter, which this skips). Then drains. */
     static void setAttr (t_orvelverb_control* x, const char* name, const std::string& text)
     {
         std::vector<t_atom> a = atoms (text);
-        const long ac = static_cast<long> (a.size());
-        if (object_attr_get (ob (x), gensym (name)) != nullptr)
-            object_attr_setvalueof (ob (x), gensym (name), ac, a.data());
-        else
-        {
-            using Setter = t_max_err (*) (t_orvelverb_control*, t_object*, long, t_atom*);
-            auto setter = reinterpret_cast<Setter> (viewer_findattributesetter (name));
-            ASSERT_NE (setter, nullptr) << name;
-            setter (x, nullptr, ac, a.data());
-        }
+        using Setter = t_max_err (*) (t_orvelverb_control*, t_object*, long, t_atom*);
+        auto setter = reinterpret_cast<Setter> (viewer_findattributesetter (name));
+        ASSERT_NE (setter, nullptr) << name;
+        setter (x, object_attr_get (ob (x), gensym (name)), static_cast<long> (a.size()), a.data());
+        maxhost::runUntilIdle();
+    }
+
+    /** Sets an attribute through the host (clip filter, deferred setter), then drains. */
+    static void setThroughHost (t_orvelverb_control* x, const char* name, const std::string& text)
+    {
+        std::vector<t_atom> a = atoms (text);
+        EXPECT_EQ (object_attr_setvalueof (ob (x), gensym (name), static_cast<long> (a.size()), a.data()), MAX_ERR_NONE)
+            << name;
         maxhost::runUntilIdle();
     }
 
