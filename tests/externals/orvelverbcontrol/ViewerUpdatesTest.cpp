@@ -195,3 +195,18 @@ TEST_F (ViewerHostTest, QueuedUpdatesGoWithTheObject)
     EXPECT_EQ (maxhost::test::queuedWork(), 0u);
     maxhost::runUntilIdle(); // nothing runs on the freed object
 }
+
+TEST_F (ViewerHostTest, PushesStartOneStepPerSourceAndOneForTheLoudspeakers)
+{
+    t_orvelverb_control* x = make();
+    x->sourcespositions[2] = olv::Point3 (0.0f, 0.0f, 2.0f);
+    x->speakerspositions[4] = olv::Point3 (0.0f, 0.0f, 3.0f);
+    maxhost::test::onSchedulerThread ([&] { viewer_pushsourcespositions (x, true); });
+    EXPECT_EQ (maxhost::test::queuedWork(), 4u);
+    maxhost::test::onSchedulerThread ([&] { viewer_pushspeakerspositions (x, false); });
+    EXPECT_EQ (maxhost::test::queuedWork(), 5u);
+    maxhost::runUntilIdle();
+    expectNear (viewSource (x, 2), { 0.0f, 0.0f, 2.0f }, 0.0, "source 3");
+    expectNear (viewSpeaker (x, 4), { 0.0f, 0.0f, 3.0f }, 0.0, "speaker 5");
+    EXPECT_EQ (modifications (x), 4); // the source steps notify, the loudspeaker step does not
+}
