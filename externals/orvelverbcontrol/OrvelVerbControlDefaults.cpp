@@ -7,6 +7,8 @@
 
 #include "max/OrvelMaxSymbols.h"
 
+#include "dsp/geometry/Coordinates.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -217,6 +219,6 @@ void orvelverb_control_storedefaults (t_orvelverb_control* x)
     x->windowtopleft[1] = 800;
     if (x->format == gensym (""))
         x->format = gensym ("aed");
-    x->formatcode = 6; // aed
-    x->formatnumvalues = 3;
+    x->formatcode = static_cast<int32_t> (olv::Coordinates::Format::aed);
+    x->formatnumvalues = olv::Coordinates::getNumValues (olv::Coordinates::Format::aed);
 }

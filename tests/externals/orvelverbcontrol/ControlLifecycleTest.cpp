@@ -159,6 +159,8 @@ TEST_F (ControlLifecycle, ViewerBuffersThatCannotBeHadFailTheCreation)
 TEST_F (ControlLifecycle, EveryAttributeStartsAtItsDefault)
 {
     t_orvelverb_control* x = make();
+    // Deferred sets made by the creation land first.
+    maxhost::runUntilIdle();
     // What the creation changes on purpose.
     const std::vector<std::pair<std::string, std::string>> changed = {
         { "numsources", "2" }, { "numspeakers", "4" }, { "windowtitle", "window" }, { "showaperture", "0" },

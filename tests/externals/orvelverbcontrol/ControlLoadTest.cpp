@@ -166,3 +166,19 @@ TEST_F (ControlRegistration, AJuceTimerFiresDuringAWait)
         maxhost::waitRealTime (0.05);
     EXPECT_TRUE (fired);
 }
+
+TEST_F (ControlRegistration, TheConstructorReceivesTheBoxDictionary)
+{
+    EXPECT_EQ (orvelverb_control_getclass()->c_flags & 4, 4);
+}
+
+TEST_F (ControlRegistration, AFailedBangRegistrationIsPosted)
+{
+    // A method the host refuses (no function) leaves the class as it was.
+    maxhost::test::clearRecords();
+    orvelverb_control_addbangmethod (orvelverb_control_getclass(), nullptr);
+    const std::vector<std::string> posts = maxhost::test::consoleTexts (Kind::Post);
+    ASSERT_EQ (posts.size(), 1u);
+    EXPECT_EQ (posts[0], "error when adding method bang");
+    EXPECT_TRUE (errors().empty());
+}
