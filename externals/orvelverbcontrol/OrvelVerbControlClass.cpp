@@ -83,9 +83,8 @@ int orvelverb_control_registerclass (t_class* c)
     // The control's own methods, in this order:
     // snapshots, listener, rotate, areas, anchor, adjustzoom
     viewer_addmethods (c);
-    // roomsize, bang, reset
-    viewer_addsourcemethod (c);
-    // the four filter blocks, reverb
+    // roomsize, bang, reset, source, the four filter blocks, reverb
+    viewer_addsourcemethod (c); // source (29): after reset, before direct
     // loudspeakers, speakers, loudspeaker, speaker (each with its digest)
     viewer_addspeakermethods (c);
     // open, dblclick, wclose
