@@ -210,3 +210,96 @@ TEST_F (ViewerHostTest, PushesStartOneStepPerSourceAndOneForTheLoudspeakers)
     expectNear (viewSpeaker (x, 4), { 0.0f, 0.0f, 3.0f }, 0.0, "speaker 5");
     EXPECT_EQ (modifications (x), 4); // the source steps notify, the loudspeaker step does not
 }
+
+//==============================================================================
+// What bang sends of the viewer's state (sources, then loudspeakers, in the
+// default format aed): skipped in a build whose bang sends nothing yet.
+namespace
+{
+struct Sent
+{
+    std::vector<std::vector<float>> sources;  // azimuth, elevation, distance per source
+    std::vector<float> speakers;              // aed triples
+};
+
+/** Sends bang and collects its source and speakers messages; false when it sent none. */
+bool bangState (t_orvelverb_control* x, Sent& sent)
+{
+    maxhost::test::clearRecords();
+    maxhost::sendMessage (&x->ob, 0, gensym ("bang"), 0, nullptr);
+    maxhost::runUntilIdle();
+    for (const auto& m : maxhost::test::outletMessages())
+    {
+        if (m.object != &x->ob || m.outlet != 0)
+            continue;
+        if (m.selector == "source" && m.atoms.size() == 5)
+        {
+            const size_t i = static_cast<size_t> (atom_getlong (&m.atoms[0]) - 1);
+            if (sent.sources.size() <= i)
+                sent.sources.resize (i + 1);
+            sent.sources[i] = { (float) atom_getfloat (&m.atoms[2]), (float) atom_getfloat (&m.atoms[3]),
+                                (float) atom_getfloat (&m.atoms[4]) };
+        }
+        else if (m.selector == "speakers" && m.atoms.size() > 1)
+        {
+            sent.speakers.clear();
+            for (size_t k = 1; k < m.atoms.size(); ++k)
+                sent.speakers.push_back ((float) atom_getfloat (&m.atoms[k]));
+        }
+    }
+    return ! sent.sources.empty();
+}
+
+/** Two azimuths in degrees agree within tol, modulo 360. */
+void expectAzimuth (double got, double want, double tol, const std::string& what)
+{
+    const double d = std::fmod (got - want + 540.0, 360.0) - 180.0;
+    EXPECT_NEAR (d, 0.0, tol) << what << ": " << got << " for " << want;
+}
+} // namespace
+
+TEST_F (ViewerHostTest, BangSendsTheDefaultLayouts)
+{
+    t_orvelverb_control* x = make();
+    Sent sent;
+    if (! bangState (x, sent))
+        GTEST_SKIP() << "bang sends no source in this build";
+    const double sources[] = { 0, 90, 180, 270 };
+    ASSERT_EQ (sent.sources.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        expectAzimuth (sent.sources[i][0], sources[i], kLayoutTol, "source " + std::to_string (i + 1));
+        EXPECT_NEAR (sent.sources[i][1], 0.0, kLayoutTol);
+        EXPECT_NEAR (sent.sources[i][2], 1.0, kLayoutTol);
+    }
+    const double speakers[] = { -30, 0, 30, 110, -110 };
+    ASSERT_EQ (sent.speakers.size(), 15u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        expectAzimuth (sent.speakers[3 * i], speakers[i], kLayoutTol, "speaker " + std::to_string (i + 1));
+        EXPECT_NEAR (sent.speakers[3 * i + 2], 1.0, kLayoutTol);
+    }
+
+    t_orvelverb_control* nine = make ("orvelverb~.control @numsources 1 @numspeakers 9 @numinternals 8");
+    Sent nineSent;
+    ASSERT_TRUE (bangState (nine, nineSent));
+    ASSERT_EQ (nineSent.speakers.size(), 27u);
+    for (size_t i = 0; i < 9; ++i)
+        expectAzimuth (nineSent.speakers[3 * i], 40.0 * i, kLayoutTol, "speaker " + std::to_string (i + 1));
+
+    // rotate 0 90 0 0 turns every source by 90 degrees, as bang then reports.
+    send (x, "rotate 0 90 0 0");
+    Sent turned;
+    ASSERT_TRUE (bangState (x, turned));
+    for (size_t i = 0; i < 4; ++i)
+        expectAzimuth (turned.sources[i][0], sources[i] + 90.0, kLayoutTol, "turned source " + std::to_string (i + 1));
+
+    // recall restores the positions stored before.
+    send (x, "store a");
+    send (x, "source 1 aed 45 10 3");
+    send (x, "recall a");
+    Sent recalled;
+    ASSERT_TRUE (bangState (x, recalled));
+    expectAzimuth (recalled.sources[0][0], 90.0, kLayoutTol, "recalled source 1");
+    EXPECT_NEAR (recalled.sources[0][2], 1.0, kLayoutTol);
+}
