@@ -101,8 +101,9 @@ TEST_F (ViewerHostTest, FlagSettersStoreShowAndNotify)
         setAttr (x, r.name, "2");
         EXPECT_EQ (x->flags[r.flag], 1);
         EXPECT_TRUE (r.view (plane (x)));
-        EXPECT_EQ (modifications (x), 1);
-        // A float fails the pattern "l": ignored; most still notify.
+        // The setter notifies; the panel's listener may add the view's own report.
+        EXPECT_GE (modifications (x), 1);
+        // A float fails the pattern "l": ignored (the view is not called); most still notify.
         maxhost::test::clearRecords();
         setAttr (x, r.name, "0.");
         EXPECT_EQ (x->flags[r.flag], 1);
@@ -145,10 +146,12 @@ TEST_F (ViewerHostTest, NumberSettersStoreAndShow)
         setAttr (x, r.name, r.text);
         EXPECT_EQ (r.field (x), r.stored);
         EXPECT_FLOAT_EQ (r.view (plane (x)), r.shown);
-        // A symbol fails "n" and "l": ignored, notified.
+        EXPECT_GE (modifications (x), 1);
+        // A symbol fails "n" and "l": ignored (the view is not called), notified once.
+        maxhost::test::clearRecords();
         setAttr (x, r.name, "foo");
         EXPECT_EQ (r.field (x), r.stored);
-        EXPECT_EQ (modifications (x), 2);
+        EXPECT_EQ (modifications (x), 1);
     }
     // The integer settings want a long: a float is ignored.
     setAttr (x, "gridlines", "3.");

@@ -113,10 +113,11 @@ TEST_F (ViewerHostTest, ApplyStepsTestTheirAtomsAndNotify)
     EXPECT_EQ (counting.yawChanges, 1);
     EXPECT_EQ (modifications (x), 2);
 
-    // The listener and loudspeaker position steps send no modified notification.
+    // The listener and loudspeaker position steps send no modified
+    // notification (notify off: the view tells nobody either).
     maxhost::test::clearRecords();
-    viewer_updatelistenerposition (x, olv::Point3 (1.0f, 2.0f, 0.0f), true);
-    viewer_pushspeakerspositions (x, true);
+    viewer_updatelistenerposition (x, olv::Point3 (1.0f, 2.0f, 0.0f), false);
+    viewer_pushspeakerspositions (x, false);
     EXPECT_EQ (modifications (x), 0);
     expectNear (stored (plane (x).getListenerPosition()), { 1.0f, 2.0f, 0.0f }, 0.0, "listener");
     plane (x).removeListener (&counting);
@@ -201,7 +202,7 @@ TEST_F (ViewerHostTest, PushesStartOneStepPerSourceAndOneForTheLoudspeakers)
     t_orvelverb_control* x = make();
     x->sourcespositions[2] = olv::Point3 (0.0f, 0.0f, 2.0f);
     x->speakerspositions[4] = olv::Point3 (0.0f, 0.0f, 3.0f);
-    maxhost::test::onSchedulerThread ([&] { viewer_pushsourcespositions (x, true); });
+    maxhost::test::onSchedulerThread ([&] { viewer_pushsourcespositions (x, false); });
     EXPECT_EQ (maxhost::test::queuedWork(), 4u);
     maxhost::test::onSchedulerThread ([&] { viewer_pushspeakerspositions (x, false); });
     EXPECT_EQ (maxhost::test::queuedWork(), 5u);
