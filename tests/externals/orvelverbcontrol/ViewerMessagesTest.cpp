@@ -312,3 +312,31 @@ TEST_F (ViewerHostTest, ViewerMethodsAreRegisteredAndDocumented)
     for (const char* undocumented : { "store", "rotate", "listener", "areas", "anchor", "adjustzoom", "source" })
         EXPECT_EQ (find (undocumented), nullptr) << undocumented;
 }
+
+// Malformed atoms of every kind reach every viewer message without harm:
+// each ends in its texts, and the objects stay usable (the sanitizer tree
+// checks every read).
+TEST_F (ViewerHostTest, HostileArgumentsAreRefusedSafely)
+{
+    t_orvelverb_control* x = make();
+    setAttr (x, "numareas", "2");
+    setAttr (x, "numanchors", "2");
+    const char* selectors[] = { "source", "speaker", "loudspeaker", "speakers", "loudspeakers", "listener", "rotate",
+                                "areas", "area", "anchor", "store", "recall", "xsnapshot", "clearsnapshot" };
+    const char* tails[] = { "", "foo", "1", "-1", "0", "2147483648", "-9223372036854775807", "1.5", "inf", "NaN",
+                            "1 foo", "1 name", "1 color", "1 color 1", "1 visible", "1 xyz", "1 xyz inf 0 0",
+                            "1 aed NaN NaN NaN", "1 lookat 1 2", "1 orientationmode 5", "foo bar baz", "1 2 3 4 5 6 7",
+                            "300 aperture 5", "1 x++ inf", "rpy 1", "yaw", "0 inf inf inf", "1 clear", "1 name 5",
+                            "a b c", "1.5 2.5 x" };
+    for (const char* selector : selectors)
+        for (const char* tail : tails)
+        {
+            std::vector<t_atom> a = atoms (tail);
+            maxhost::sendMessage (ob (x), 0, gensym (selector), static_cast<long> (a.size()), a.data());
+        }
+    maxhost::runUntilIdle();
+    maxhost::test::clearRecords();
+    send (x, "source 1 xyz 0 2 0");
+    EXPECT_TRUE (errors().empty());
+    expectNear (viewSource (x, 0), { 0.0f, 2.0f, 0.0f }, 1e-6, "still moves");
+}
