@@ -182,3 +182,27 @@ TEST_F (ControlRegistration, AFailedBangRegistrationIsPosted)
     EXPECT_EQ (posts[0], "error when adding method bang");
     EXPECT_TRUE (errors().empty());
 }
+
+TEST_F (ControlRegistration, DescriptorsJuceAddsAreWatchedUntilRemoved)
+{
+    int fds[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (fds), 0);
+    int calls = 0;
+    juce::LinuxEventLoop::registerFdCallback (fds[0], [&calls] (int fd) {
+        char byte = 0;
+        if (::read (fd, &byte, 1) == 1)
+            ++calls;
+    });
+    EXPECT_EQ (host_register_fd (fds[0], [] (int, void*) {}, nullptr), MAX_ERR_DUPLICATE);
+    maxhost::waitRealTime (0.02);
+    EXPECT_EQ (calls, 0);
+    ASSERT_EQ (::write (fds[1], "x", 1), 1);
+    for (int i = 0; i < 100 && calls == 0; ++i)
+        maxhost::waitRealTime (0.02);
+    EXPECT_EQ (calls, 1);
+
+    juce::LinuxEventLoop::unregisterFdCallback (fds[0]);
+    EXPECT_EQ (host_unregister_fd (fds[0]), MAX_ERR_GENERIC);
+    ::close (fds[0]);
+    ::close (fds[1]);
+}
