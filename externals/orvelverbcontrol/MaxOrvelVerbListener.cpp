@@ -2,6 +2,7 @@
 // messages, the nine output coordinate formats and the speakers message.
 
 #include "externals/orvelverbcontrol/MaxOrvelVerbListener.h"
+#include "externals/orvelverbcontrol/OrvelVerbControlViewer.h"
 
 #include "max/OrvelMaxSymbols.h"
 
@@ -292,6 +293,7 @@ void MaxOrvelVerbListener::timeStructureParameterChanged (const int& id)
 
 void MaxOrvelVerbListener::viewerSettingsChanged()
 {
+    viewer_copyviewersettings (owner);
     orvelverb_control_notifymodified (owner);
 }
 

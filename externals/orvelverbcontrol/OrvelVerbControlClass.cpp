@@ -4,6 +4,7 @@
 
 #include "externals/orvelverbcontrol/OrvelVerbControlJuce.h"
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
+#include "externals/orvelverbcontrol/OrvelVerbControlViewer.h"
 
 #include "max/MaxXmlDocumentation.h"
 #include "max/OrvelMaxServices.h"
@@ -81,16 +82,19 @@ int orvelverb_control_registerclass (t_class* c)
 
     // The control's own methods, in this order:
     // snapshots, listener, rotate, areas, anchor, adjustzoom
+    viewer_addmethods (c);
     // roomsize, bang, reset, source, the four filter blocks, reverb
     orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_roomsize), "roomsize");
     orvelverb_control_addbangmethod (c, reinterpret_cast<method> (orvelverb_control_bang));
     orvelmax_addnothingmethod (c, reinterpret_cast<method> (orvelverb_control_reset), "reset");
+    viewer_addsourcemethod (c); // source (29): after reset, before direct
     orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_direct), "direct");
     orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_room), "room");
     orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_early), "early");
     orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_cluster), "cluster");
     orvelmax_addgimmemethod (c, reinterpret_cast<method> (orvelverb_control_reverb), "reverb");
     // loudspeakers, speakers, loudspeaker, speaker (each with its digest)
+    viewer_addspeakermethods (c);
     // open, dblclick, wclose
     orvelverb_control_addwindowmethods (c, reinterpret_cast<method> (orvelverb_control_open),
                                         reinterpret_cast<method> (orvelverb_control_wclose));

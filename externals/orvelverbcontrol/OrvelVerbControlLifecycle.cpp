@@ -3,6 +3,7 @@
 
 #include "externals/orvelverbcontrol/MaxMspJuceWindowManager.h"
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
+#include "externals/orvelverbcontrol/OrvelVerbControlViewer.h"
 
 #include "gui/panel/OrvelVerbComponent.h"
 
@@ -209,7 +210,7 @@ void* orvelverb_control_new (t_symbol* s, long ac, t_atom* av)
         x->mainoutlet = outlet_new (x, nullptr);
         if (x->mainoutlet == nullptr)
             return fail (x);
-        // The viewer's first display update is scheduled here.
+        viewer_deferinitialupdate (x);
         x->panel->sendAllToListeners();
         return x;
     }

@@ -5,6 +5,7 @@
 
 #include "externals/orvelverbcontrol/OrvelVerbControlAttributeTable.h"
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
+#include "externals/orvelverbcontrol/OrvelVerbControlViewer.h"
 
 #include "gui/plane/PlaneBase.h"
 #include "max/OrvelMaxSymbols.h"
@@ -127,86 +128,6 @@ const Enumeration kEnumerations[] = {
 };
 
 //==============================================================================
-// The per-source lists and the atom buffers until the viewer's own accessors
-// are registered: a list of at least the count is stored as it is, without
-// touching the count (the host's default setter would write it, and here the
-// count is numsources or numspeakers) and without reaching the plane view;
-// the buffers are pointers to atoms, which the default accessors cannot use.
-
-/** The atom buffer of an attribute and its element count; null for other names. */
-t_atom* atomBuffer (t_orvelverb_control* x, t_symbol* name, long& count)
-{
-    const olv::String n = name->s_name;
-    count = static_cast<long> (x->numsources);
-    if (n == "radius") return x->radius;
-    if (n == "yaw") return x->yaw;
-    if (n == "aperture") return x->aperture;
-    if (n == "sourceslevels") return x->sourceslevels;
-    if (n == "speakerslevels")
-    {
-        count = static_cast<long> (x->numspeakers);
-        return x->speakerslevels;
-    }
-    if (n == "sourcecolor")
-    {
-        count = 4 * static_cast<long> (x->numsources);
-        return x->sourcecolor;
-    }
-    count = 0;
-    return nullptr;
-}
-
-t_symbol* attributeName (t_object* attr)
-{
-    return static_cast<t_symbol*> (object_method (attr, gensym ("getname")));
-}
-
-t_max_err getAtomBuffer (t_orvelverb_control* x, t_object* attr, long* ac, t_atom** av)
-{
-    long count = 0;
-    const t_atom* buffer = atomBuffer (x, attributeName (attr), count);
-    if (buffer == nullptr || count <= 0)
-        return MAX_ERR_NONE;
-    char allocated = 0;
-    if (atom_alloc_array (count, ac, av, &allocated) != MAX_ERR_NONE)
-        return MAX_ERR_NONE;
-    for (long i = 0; i < count; ++i)
-        (*av)[i] = buffer[i];
-    *ac = count;
-    return MAX_ERR_NONE;
-}
-
-t_max_err setSourceList (t_orvelverb_control* x, t_object* attr, long ac, t_atom* av)
-{
-    t_symbol* name = attributeName (attr);
-    long count = 0;
-    if (t_atom* buffer = atomBuffer (x, name, count))
-    {
-        // a list shorter than the count changes nothing
-        for (long i = 0; ac >= count && i < count; ++i)
-            atom_setfloat (buffer + i, atom_getfloat (av + i));
-    }
-    else
-    {
-        t_symbol** symbols = olv::String (name->s_name) == "name" ? x->name : x->orientationmode;
-        count = static_cast<long> (x->numsources);
-        for (long i = 0; ac >= count && i < count && i < kControlMaxElements; ++i)
-            if (atom_gettype (av + i) == A_SYM)
-                symbols[i] = atom_getsym (av + i);
-    }
-    orvelverb_control_notifymodified (x);
-    return MAX_ERR_NONE;
-}
-
-ControlAttributeRow& sourceList (ControlAttributeRow& r, bool buffer)
-{
-    r.setter = reinterpret_cast<method> (setSourceList);
-    if (buffer)
-        r.getter = reinterpret_cast<method> (getAtomBuffer);
-    return r;
-}
-
-//==============================================================================
 /** The table, in registration order. */
 std::vector<ControlAttributeRow> viewerRows()
 {
@@ -318,30 +239,30 @@ std::vector<ControlAttributeRow> viewerRows()
     const size_t sources = FIELD (numsources);
     ControlAttributeRow names = array ("name", Type::symbol, FIELD (name), kControlMaxElements, sources, "", nullptr,
                                        "source name", "sets a source alias (for display only)");
-    t.push_back (sourceList (names, false));
+    t.push_back (names);
     ControlAttributeRow colours = array ("sourcecolor", Type::float32, FIELD (sourcecolor), kControlMaxColourValues,
                                          FIELD (sourcecolorcount), "", nullptr, "source color", "sets source color");
-    t.push_back (sourceList (colours, true));
+    t.push_back (colours);
     ControlAttributeRow yaw = array ("yaw", Type::float32, FIELD (yaw), kControlMaxElements, sources,
                                      repeatText (yawDefault, kControlMaxElements), "deg", "source yaw",
                                      "sets source yaw angle");
-    t.push_back (sourceList (ranged (yaw, -180, 180), true));
+    t.push_back (ranged (yaw, -180, 180));
     ControlAttributeRow aperture = array ("aperture", Type::float32, FIELD (aperture), kControlMaxElements, sources,
                                           repeatText (80.0f, kControlMaxElements), "deg", "sources aperture", nullptr);
-    t.push_back (sourceList (ranged (aperture, 10, 180), true));
+    t.push_back (ranged (aperture, 10, 180));
     ControlAttributeRow radius = array ("radius", Type::float32, FIELD (radius), kControlMaxElements, sources,
                                         repeatText (1.0f, kControlMaxElements), "m", "sources radius", nullptr);
     radius.dontreset = true;
-    t.push_back (sourceList (ranged (radius, 0.2, 30), true));
+    t.push_back (ranged (radius, 0.2, 30));
     ControlAttributeRow speakersLevels = array ("speakerslevels", Type::float32, FIELD (speakerslevels),
                                                 kControlMaxElements, FIELD (numspeakers),
                                                 repeatText (-60.0f, kControlMaxElements), "dB", "speakers level",
                                                 nullptr);
-    t.push_back (sourceList (ranged (speakersLevels, -60, 6), true));
+    t.push_back (ranged (speakersLevels, -60, 6));
     ControlAttributeRow sourcesLevels = array ("sourceslevels", Type::float32, FIELD (sourceslevels),
                                                kControlMaxElements, sources, repeatText (-60.0f, kControlMaxElements),
                                                "dB", "sources level", nullptr);
-    t.push_back (sourceList (ranged (sourcesLevels, -60, 6), true));
+    t.push_back (ranged (sourcesLevels, -60, 6));
 
     ControlAttributeRow background = array ("backgroundcolor", Type::float64, FIELD (backgroundcolor), 4, 0,
                                             "0.7 0.7 0.7 1.0", nullptr, "color of backgroundcolor", nullptr);
@@ -350,7 +271,7 @@ std::vector<ControlAttributeRow> viewerRows()
     ControlAttributeRow modes = array ("orientationmode", Type::symbol, FIELD (orientationmode), kControlMaxElements,
                                        sources, repeatText (olv::String ("yawconstraint"), kControlMaxElements),
                                        nullptr, "orientation mode", nullptr);
-    t.push_back (sourceList (modes, false));
+    t.push_back (modes);
     t.push_back (array ("shoeboxcorners", Type::float32, FIELD (shoeboxcorners), 6, 0, "0. 0. 0. 1. -1. 0.", nullptr,
                         "shoebox top left and bottom right corners", nullptr));
     ControlAttributeRow grid = array ("gridcolor", Type::float64, FIELD (gridcolor), 4, 0,
@@ -393,6 +314,11 @@ void orvelverb_control_addviewerattributes (t_class* c)
     t_symbol* atomType = orvelmax_common()->s_atom;
     for (ControlAttributeRow& r : viewerRows())
     {
+        // the viewer's own accessors (display and defer keep theirs)
+        if (method s = viewer_findattributesetter (r.name))
+            r.setter = s;
+        if (method g = viewer_findattributegetter (r.name))
+            r.getter = g;
         orvelverb_control_addattribute (c, r);
         for (const Enumeration& e : kEnumerations)
             if (olv::String (e.attribute) == r.name)

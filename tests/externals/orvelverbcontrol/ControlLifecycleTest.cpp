@@ -165,6 +165,9 @@ TEST_F (ControlLifecycle, EveryAttributeStartsAtItsDefault)
     const std::vector<std::pair<std::string, std::string>> changed = {
         { "numsources", "2" }, { "numspeakers", "4" }, { "windowtitle", "window" }, { "showaperture", "0" },
         { "defer", "1" },
+        // the plane view starts with these off, and its settings come back
+        // into the fields after each viewer setter
+        { "showbackgroundimage", "0" }, { "showangulardivisions", "0" },
     };
     int compared = 0;
     for (const std::string& name : attributeNames (ob (x)))

@@ -402,12 +402,18 @@ TEST_F (ControlListener, CreationSendsTheWholeStateOnce)
     ASSERT_NE (x, nullptr);
     const auto messages = mainMessages (x);
     const auto texts = mainTexts (x);
-    ASSERT_EQ (texts.size(), 2u + 4u + 20u + 1u) << ::testing::PrintToString (texts);
+    // the viewer's initial update (the sources, the loudspeakers), then the
+    // panel's own reports: the sources, four blocks, 20 parameters, speakers
+    ASSERT_EQ (texts.size(), 3u + 2u + 4u + 20u + 1u) << ::testing::PrintToString (texts);
+    constexpr size_t o = 3; // the panel's reports start here
+    EXPECT_EQ (texts[0], texts[o + 0]);
+    EXPECT_EQ (texts[1], texts[o + 1]);
+    EXPECT_EQ (texts[2], texts[o + 26]);
 
     // the two sources, each in aed from the panel's own positions
     for (int i = 0; i < 2; ++i)
     {
-        const auto& m = messages[static_cast<size_t> (i)];
+        const auto& m = messages[o + static_cast<size_t> (i)];
         EXPECT_EQ (m.selector, "source");
         ASSERT_EQ (m.atoms.size(), 5u);
         EXPECT_EQ (m.atoms[0].a_type, A_LONG);
@@ -420,18 +426,18 @@ TEST_F (ControlListener, CreationSendsTheWholeStateOnce)
         EXPECT_EQ (x->sourcespositions[i].x, p.x);
         EXPECT_EQ (x->sourcespositions[i].y, p.y);
     }
-    EXPECT_EQ (texts[2], "direct 0 0 0 0 250 4000");
-    EXPECT_EQ (texts[3], "room 0 0 0 0 250 4000");
-    EXPECT_EQ (texts[4], "early 0 0 0 0 250 4000");
-    EXPECT_EQ (texts[5], "cluster 0 0 0 0 250 4000");
+    EXPECT_EQ (texts[o + 2], "direct 0 0 0 0 250 4000");
+    EXPECT_EQ (texts[o + 3], "room 0 0 0 0 250 4000");
+    EXPECT_EQ (texts[o + 4], "early 0 0 0 0 250 4000");
+    EXPECT_EQ (texts[o + 5], "cluster 0 0 0 0 250 4000");
     for (size_t id = 0; id < 20; ++id)
-        EXPECT_EQ (texts[6 + id], kParameterTexts[id]) << "id " << id;
-    EXPECT_EQ (messages[23].atoms[1].a_type, A_LONG); // air
-    EXPECT_EQ (messages[24].atoms[1].a_type, A_LONG); // infinite
-    EXPECT_EQ (messages[7].atoms[1].a_type, A_FLOAT);
+        EXPECT_EQ (texts[o + 6 + id], kParameterTexts[id]) << "id " << id;
+    EXPECT_EQ (messages[o + 23].atoms[1].a_type, A_LONG); // air
+    EXPECT_EQ (messages[o + 24].atoms[1].a_type, A_LONG); // infinite
+    EXPECT_EQ (messages[o + 7].atoms[1].a_type, A_FLOAT);
 
     // the four loudspeakers
-    const auto& speakers = messages[26];
+    const auto& speakers = messages[o + 26];
     EXPECT_EQ (speakers.selector, "speakers");
     ASSERT_EQ (speakers.atoms.size(), 1u + 4u * 3u);
     EXPECT_STREQ (atom_getsym (&speakers.atoms[0])->s_name, "aed");
@@ -469,7 +475,8 @@ TEST_F (ControlListener, FirstDrainRepeatsTheSeventeenSliderReports)
     ASSERT_EQ (texts.size(), ids.size()) << ::testing::PrintToString (texts);
     for (size_t k = 0; k < ids.size(); ++k)
         EXPECT_EQ (texts[k], kParameterTexts[static_cast<size_t> (ids[k])]) << k;
-    EXPECT_EQ (modifiedCount (x), 17);
+    // the 17 reports and the two viewer settings creation deferred
+    EXPECT_EQ (modifiedCount (x), 17 + 2);
 
     // and nothing more after that
     maxhost::test::clearRecords();

@@ -280,7 +280,9 @@ TEST_F (ControlViewerAttributes, ClipsAfterTheDeferredSet)
     };
     const std::vector<Case> cases = {
         { "numanchors", "9000", "8192" }, { "gridlines", "-3", "0" },     { "numareas", "60", "50" },
-        { "zoom", "0.05", "0.1" },        { "zoom", "1000", "1000" },      { "globalproportion", "0.5", "0.2" },
+        // the attribute clips zoom to 0.1..1000, then the field takes what
+        // the plane view kept (its own range is 0.11..100)
+        { "zoom", "0.05", "0.11" },       { "zoom", "1000", "100" },      { "globalproportion", "0.5", "0.2" },
         { "numangulardivisions", "400", "360" }, { "backgroundimageopacity", "-1", "0" },
     };
     for (const Case& c : cases)
@@ -361,7 +363,6 @@ TEST_F (ControlViewerAttributes, LongFieldsKeepToTheirWidth)
         { "showanchors", &x->flags[kFlagShowAnchors] },
         { "showanchorslabel", &x->flags[kFlagShowAnchorsLabel] },
         { "areasmonitoring", &x->flags[kFlagAreasMonitoring] },
-        { "showheadphones", &x->flags[kFlagShowHeadphones] },
         { "showspeakerstriangulation", &x->flags[kFlagShowSpeakersTriangulation] },
         { "showaperture", &x->flags[kFlagShowAperture] },
         { "showbackgroundimage", &x->flags[kFlagShowBackgroundImage] },
@@ -388,7 +389,9 @@ TEST_F (ControlViewerAttributes, LongFieldsKeepToTheirWidth)
     size_t longs = 0;
     for (const Expected& e : kViewer)
         longs += std::string (e.type) == "long" ? 1 : 0;
-    ASSERT_EQ (fields.size() + 2, longs); // display and defer always read 1
+    // display and defer always read 1; showheadphones is checked on its own
+    // below, since the view ties the loudspeakers' visibility to it
+    ASSERT_EQ (fields.size() + 3, longs);
 
     for (const auto& [target, field] : fields)
         for (const int v : { 0, 1 })
@@ -407,6 +410,19 @@ TEST_F (ControlViewerAttributes, LongFieldsKeepToTheirWidth)
             EXPECT_EQ (value ("defer"), "1");
             EXPECT_EQ (value ("numsources"), "3");
         }
+
+    // showheadphones between its neighbours in the record
+    for (const int v : { 0, 1 })
+    {
+        set ("showareas", std::to_string (1 - v));
+        set ("areasmonitoring", std::to_string (1 - v));
+        set ("showheadphones", std::to_string (v));
+        maxhost::runUntilIdle();
+        EXPECT_EQ (x->flags[kFlagShowHeadphones], v);
+        EXPECT_EQ (value ("showheadphones"), std::to_string (v));
+        EXPECT_EQ (value ("showareas"), std::to_string (1 - v));
+        EXPECT_EQ (value ("areasmonitoring"), std::to_string (1 - v));
+    }
 }
 
 // The shared reset to the defaults: every viewer attribute with a default
