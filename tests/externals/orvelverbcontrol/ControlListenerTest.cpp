@@ -8,6 +8,7 @@
 #include "max/OrvelMaxSymbols.h"
 #include "platform/maxhost/Host.h"
 #include "platform/maxhost/HostTest.h"
+#include "tests/externals/orvelverbcontrol/ControlFixture.h"
 #include "tests/kelo/support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -285,20 +286,11 @@ TEST_F (ControlListenerOutput, TypedFloatAndListMessages)
 
 namespace
 {
-class ControlListener : public ::testing::Test
+class ControlListener : public ControlHostTest
 {
 protected:
-    static constexpr const char* kBox = "orvelverb~.control @numsources 2 @numspeakers 4 @numinternals 8";
-
-    void SetUp() override
-    {
-        maxhost::test::reset();
-        maxhost::test::setConsoleEcho (false);
-        orvelverb_control_main();
-        maxhost::test::clearRecords();
-    }
-    void TearDown() override { maxhost::test::reset(); }
-
+    /** Creates an object and keeps what its creation sent (no drain, the
+        records stay). */
     t_orvelverb_control* make (const char* box = kBox)
     {
         std::string why;
@@ -313,7 +305,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& m : maxhost::test::outletMessages())
             if (m.object == &x->ob && m.outlet == 0)
-                out.push_back (m.selector + " " + singleText (m.atoms));
+                out.push_back (m.selector + " " + text (static_cast<long> (m.atoms.size()), m.atoms.data()));
         return out;
     }
 
@@ -326,47 +318,7 @@ protected:
         return out;
     }
 
-    static long modifiedCount (t_orvelverb_control* x)
-    {
-        long n = 0;
-        for (const auto& note : maxhost::test::notifications())
-            if (note.object == &x->ob && note.message == "modified")
-                ++n;
-        return n;
-    }
-
-    /** Atoms as the Max window shows them, floats at single precision ("%g"). */
-    static std::string singleText (const std::vector<t_atom>& atoms)
-    {
-        std::string out;
-        char number[32];
-        for (const t_atom& a : atoms)
-        {
-            if (! out.empty())
-                out += ' ';
-            if (a.a_type == A_FLOAT)
-            {
-                std::snprintf (number, sizeof number, "%g", static_cast<float> (a.a_w.w_float));
-                out += number;
-            }
-            else if (a.a_type == A_LONG)
-                out += std::to_string (a.a_w.w_long);
-            else if (a.a_type == A_SYM)
-                out += a.a_w.w_sym->s_name;
-        }
-        return out;
-    }
-
-    static std::string value (t_orvelverb_control* x, const char* attr)
-    {
-        long ac = 0;
-        t_atom* av = nullptr;
-        if (object_attr_getvalueof (&x->ob, gensym (attr), &ac, &av) != MAX_ERR_NONE)
-            return "<error>";
-        std::string text = singleText (std::vector<t_atom> (av, av + ac));
-        sysmem_freeptr (av);
-        return text;
-    }
+    static long modifiedCount (t_orvelverb_control* x) { return modifications (x); }
 
     /** aed of a point written from the closed forms in double precision. */
     static std::vector<double> aed (const olv::Point3& p)

@@ -1,9 +1,10 @@
 #pragma once
-// A fresh host with orvelverb~.control registered in this process, so that a
-// test reaches the record and the plane view of the objects it makes.
+// The control's host fixture with a larger box (four sources, five
+// loudspeakers) and the viewer's helpers: messages as text, setters called
+// as Max calls them, positions as the plane view holds them.
 
-#include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
 #include "externals/orvelverbcontrol/OrvelVerbControlViewer.h"
+#include "tests/externals/orvelverbcontrol/ControlFixture.h"
 
 #include "gui/plane/PlaneComponent.h"
 #include "platform/maxhost/HostTest.h"
@@ -16,42 +17,15 @@
 #include <string>
 #include <vector>
 
-class ViewerHostTest : public ::testing::Test
+class ViewerHostTest : public ControlHostTest
 {
 protected:
-    using Kind = maxhost::test::ConsoleLine::Kind;
-
     static constexpr const char* kBox = "orvelverb~.control @numsources 4 @numspeakers 5 @numinternals 8";
 
-    void SetUp() override
-    {
-        maxhost::test::reset();
-        maxhost::test::setConsoleEcho (false);
-        maxhost::clearSearchPath();
-        maxhost::registerBuiltinClasses();
-        orvelverb_control_main();
-    }
-
-    void TearDown() override { maxhost::test::reset(); }
-
     /** Creates an object, drains the queues and clears the records. */
-    t_orvelverb_control* make (const std::string& box = kBox)
-    {
-        std::string why;
-        t_object* x = maxhost::createObject (box, &why);
-        EXPECT_NE (x, nullptr) << box << ": " << why;
-        if (x == nullptr)
-            throw std::runtime_error ("no object for " + box);
-        maxhost::runUntilIdle();
-        maxhost::test::clearRecords();
-        return reinterpret_cast<t_orvelverb_control*> (x);
-    }
+    t_orvelverb_control* make (const std::string& box = kBox) { return ControlHostTest::make (box); }
 
-    static t_object* ob (t_orvelverb_control* x) { return &x->ob; }
     static kelo::PlaneComponent& plane (t_orvelverb_control* x) { return *x->plane; }
-
-    static std::vector<std::string> errors() { return maxhost::test::consoleTexts (Kind::Error); }
-    static std::vector<std::string> warnings() { return maxhost::test::consoleTexts (Kind::Warning); }
     static std::vector<std::string> posts() { return maxhost::test::consoleTexts (Kind::Post); }
 
     /** Parses a message text; the words NaN, inf and -inf become float atoms. */
@@ -102,16 +76,6 @@ protected:
         EXPECT_EQ (object_attr_setvalueof (ob (x), gensym (name), static_cast<long> (a.size()), a.data()), MAX_ERR_NONE)
             << name;
         maxhost::runUntilIdle();
-    }
-
-    /** Notifications of modification sent by the object since the last clearRecords. */
-    static int modifications (t_orvelverb_control* x)
-    {
-        int n = 0;
-        for (const auto& note : maxhost::test::notifications())
-            if (note.object == ob (x) && note.message == "modified")
-                ++n;
-        return n;
     }
 
     /** Source i's position as the view holds it (x y z). */
