@@ -284,7 +284,9 @@ TEST_F (ViewerHostTest, ArrayGetterCounts)
         EXPECT_EQ (getter (x, attr, &ac, &av), MAX_ERR_NONE);
         EXPECT_EQ (ac, c.count) << c.name;
         if (std::string (c.name) == "sourceslevels")
+        {
             EXPECT_EQ (atom_getfloat (av + 2), -60.0);
+        }
         sysmem_freeptr (av);
         object_free (attr);
     }
