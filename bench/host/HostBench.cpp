@@ -8,13 +8,23 @@
 //                  @numspeakers 2 @numinternals 8 through the host (a source
 //                  playing engine_bench's noise block, the sink, the driver's
 //                  hand-offs and runUntilIdle as maxhost runs them) against
-//                  the same audio through Vort::OrvelVerb alone (engine_bench's
-//                  loop, with the settings a new orvelverb~ gives its engine).
-//                  Counters: engine_cpu_s, host_cpu_s (user + system, all
-//                  threads), ratio (target: at most 1.15), handoffs (runs of
-//                  vectors handed to the audio thread in the minute: 1 while
-//                  nothing gives another thread work) and us_per_handoff
-//                  (the host's extra CPU time over handoffs).
+//                  the same audio through Vort::OrvelVerb alone, set up as a
+//                  new orvelverb~ sets up its engine, in two ways:
+//                    driver:  the engine's block driver on double vectors,
+//                             what the external's perform routine calls and
+//                             must do for each vector (engine lock, pending
+//                             changes and OSC, automute analysis, conversion
+//                             to float and back): the like-for-like engine run;
+//                    process: engine_bench's loop, process on float vectors,
+//                             without the driver's work.
+//                  Each iteration runs the three minutes back to back; the
+//                  counters are medians over the iterations: engine_cpu_s
+//                  (process), driver_cpu_s, host_cpu_s (user + system, all
+//                  threads), ratio = host / driver (target: at most 1.15),
+//                  ratio_process = host / process, handoffs (runs of vectors
+//                  handed to the audio thread in the minute: 1 while nothing
+//                  gives another thread work) and us_per_handoff (the host's
+//                  extra CPU time over the driver run, per hand-off).
 //   build/release/bench/host/host_bench --benchmark_counters_tabular=true
 
 #include "platform/maxhost/HostTest.h"
@@ -27,6 +37,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,10 +111,7 @@ void sinkPerform (t_object* ob, t_object*, double** ins, long numins, double**, 
     const size_t need = static_cast<size_t> (frames * numins);
     if (x->at + need > r.size())
         x->at = 0;
-    float* out = r.data() + x->at;
-    for (long k = 0; k < frames; ++k)
-        for (long c = 0; c < numins; ++c)
-            *out++ = static_cast<float> (ins[c][k]);
+    maxhost::interleaveAsFloats (r.data() + x->at, ins, numins, frames);
     x->at += need;
 }
 
@@ -230,23 +238,54 @@ void setAsTheExternal (Vort::OrvelVerb& e)
     e.setAutoMuteAttack (20.0f);
 }
 
+/** A new engine as orvelverb~ 1/2/8 has it once its chain starts: the
+    external's settings, then what its dsp64 does (rate and block size, the
+    connection counts of one source and two loudspeakers, all connected). */
+std::unique_ptr<Vort::OrvelVerb> engineAsTheExternal()
+{
+    auto e = std::make_unique<Vort::OrvelVerb> (8);
+    e->configure (static_cast<float> (kRate), kBlock, 1, 2);
+    setAsTheExternal (*e);
+    e->completeTransitions();
+    e->setSampleRateAndBufferSize (static_cast<float> (kRate), kBlock, true);
+    const short counts[3] = { 1, 1, 1 };
+    e->setConnections (counts);
+    return e;
+}
+
+/** engine_bench's loop: process on float vectors, nothing else. */
 double engineMinute (const std::vector<float>& noise)
 {
-    Vort::OrvelVerb engine (8);
-    engine.configure (static_cast<float> (kRate), kBlock, 1, 2);
-    setAsTheExternal (engine);
-    engine.completeTransitions();
-    // What orvelverb~'s dsp64 does when the chain starts.
-    engine.setSampleRateAndBufferSize (static_cast<float> (kRate), kBlock, true);
+    const auto engine = engineAsTheExternal();
     std::vector<float> left (kBlock), right (kBlock), in (noise);
     float* outs[2] = { left.data(), right.data() };
     float* ins[1] = { in.data() };
     for (int b = 0; b < 200; ++b)
-        engine.process (outs, ins, kBlock);
+        engine->process (outs, ins, kBlock);
     const double start = processCpuSeconds();
     for (long b = 0; b < kMinuteVectors; ++b)
     {
-        engine.process (outs, ins, kBlock);
+        engine->process (outs, ins, kBlock);
+        benchmark::ClobberMemory();
+    }
+    return processCpuSeconds() - start;
+}
+
+/** The engine alone doing what orvelverb~'s perform routine has it do: the
+    block driver on the host's double vectors (the engine lock, the pending
+    changes and OSC, the automute analysis, the conversions both ways). */
+double engineDriverMinute (const std::vector<float>& noise)
+{
+    const auto engine = engineAsTheExternal();
+    std::vector<double> left (kBlock), right (kBlock), in (noise.begin(), noise.end());
+    double* outs[2] = { left.data(), right.data() };
+    double* ins[1] = { in.data() };
+    for (int b = 0; b < 200; ++b)
+        engine->processWithFlags (outs, ins, kBlock, 0, 0, 0);
+    const double start = processCpuSeconds();
+    for (long b = 0; b < kMinuteVectors; ++b)
+    {
+        engine->processWithFlags (outs, ins, kBlock, 0, 0, 0);
         benchmark::ClobberMemory();
     }
     return processCpuSeconds() - start;
@@ -270,30 +309,44 @@ double hostMinute (long& handOffs)
     return cpu;
 }
 
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void hostVsEngine (benchmark::State& state)
 {
     const std::vector<float> noise = noiseBlock();
-    double engine = 0.0, host = 0.0;
+    std::vector<double> engine, driver, host, ratio, ratioProcess;
     long handOffs = 0;
     for (auto _ : state)
     {
-        engine += engineMinute (noise);
-        const double h = hostMinute (handOffs);
-        if (h < 0.0)
+        // The three minutes back to back, so that each ratio compares runs
+        // made under the same load.
+        engine.push_back (engineMinute (noise));
+        driver.push_back (engineDriverMinute (noise));
+        host.push_back (hostMinute (handOffs));
+        if (host.back() < 0.0)
         {
             state.SkipWithError ("orvelverb~ chain not built");
             return;
         }
-        host += h;
+        ratio.push_back (host.back() / driver.back());
+        ratioProcess.push_back (host.back() / engine.back());
     }
-    const double n = static_cast<double> (state.iterations());
-    state.counters["engine_cpu_s"] = engine / n;
-    state.counters["host_cpu_s"] = host / n;
-    state.counters["ratio"] = engine > 0.0 ? host / engine : 0.0;
+    state.counters["engine_cpu_s"] = median (engine);
+    state.counters["driver_cpu_s"] = median (driver);
+    state.counters["host_cpu_s"] = median (host);
+    state.counters["ratio"] = median (ratio);
+    state.counters["ratio_process"] = median (ratioProcess);
     // What the host spends per hand-off beyond the engine (a due clock or
     // queued work ends a run).
     state.counters["handoffs"] = static_cast<double> (handOffs);
-    state.counters["us_per_handoff"] = handOffs > 0 ? 1e6 * (host - engine) / n / static_cast<double> (handOffs) : 0.0;
+    state.counters["us_per_handoff"] =
+        handOffs > 0 ? 1e6 * (median (host) - median (driver)) / static_cast<double> (handOffs) : 0.0;
 }
-BENCHMARK (hostVsEngine)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (hostVsEngine)->Iterations (7)->Unit (benchmark::kMillisecond);
 } // namespace

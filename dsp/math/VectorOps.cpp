@@ -10,6 +10,9 @@
 #include <xmmintrin.h>
 #define OLV_HAS_MXCSR 1
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace olv {
 namespace VectorOps {
@@ -51,15 +54,42 @@ double normL2 (const double* x, uint64_t n) noexcept
     return std::sqrt (acc);
 }
 
+// Both conversions go two or four elements at a time in vector registers
+// where SSE2 is there: each element gets the conversion instruction of the
+// element loop (the same rounding and denormal modes), so the results are the
+// same to the bit; the element loops, whose conversions merge into the
+// previous result's register, would chain every element on the one before.
 void floatToDouble (double* dst, const float* src, uint64_t n) noexcept
 {
-    for (uint64_t i = 0; i < n; ++i)
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (src + i);
+        _mm_storeu_pd (dst + i, _mm_cvtps_pd (v));
+        _mm_storeu_pd (dst + i + 2, _mm_cvtps_pd (_mm_movehl_ps (v, v)));
+    }
+#endif
+    for (; i < n; ++i)
         dst[i] = static_cast<double> (src[i]);
 }
 
 void doubleToFloat (float* dst, const double* src, uint64_t n) noexcept
 {
-    for (uint64_t i = 0; i < n; ++i)
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    // min (FLT_MAX, v) and max (-FLT_MAX, v) with the bound first: a NaN in
+    // the second place comes out unchanged, as from the comparisons below.
+    const __m128d high = _mm_set1_pd (static_cast<double> (FLT_MAX));
+    const __m128d low = _mm_set1_pd (-static_cast<double> (FLT_MAX));
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128d a = _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (src + i)));
+        const __m128d b = _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (src + i + 2)));
+        _mm_storeu_ps (dst + i, _mm_movelh_ps (_mm_cvtpd_ps (a), _mm_cvtpd_ps (b)));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const double v = src[i];
         // Comparisons are false for NaN, which therefore passes unchanged.
@@ -243,7 +273,10 @@ void setDenormalsAreZero() noexcept
 {
 #if OLV_HAS_MXCSR
     constexpr unsigned int kDenormalsAreZero = 0x0040;
-    _mm_setcsr (_mm_getcsr() | kDenormalsAreZero);
+    // Loading the control register stalls the pipeline: only when it changes.
+    const unsigned int csr = _mm_getcsr();
+    if ((csr & kDenormalsAreZero) == 0)
+        _mm_setcsr (csr | kDenormalsAreZero);
 #endif
 }
 

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace maxhost::detail
 {
 namespace
@@ -167,6 +171,25 @@ std::vector<OutletRec*> signalOutlets (ObjectRec* r)
     return out;
 }
 
+/** in[k] = first + src[k] for the vs samples (first: 0.0, or in itself).
+    Two at a time in vector lanes: the same additions as the element loop. */
+void addSignal (double* in, const double* src, bool first, long vs)
+{
+    long k = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    for (; k + 4 <= vs; k += 4)
+    {
+        const __m128d a = first ? zero : _mm_loadu_pd (in + k);
+        const __m128d b = first ? zero : _mm_loadu_pd (in + k + 2);
+        _mm_storeu_pd (in + k, _mm_add_pd (a, _mm_loadu_pd (src + k)));
+        _mm_storeu_pd (in + k + 2, _mm_add_pd (b, _mm_loadu_pd (src + k + 2)));
+    }
+#endif
+    for (; k < vs; ++k)
+        in[k] = (first ? 0.0 : in[k]) + src[k];
+}
+
 void processVector()
 {
     ChainState& c = chain();
@@ -176,11 +199,14 @@ void processVector()
     {
         for (size_t i = 0; i < n.ins.size(); ++i)
         {
+            // The inlet is the sum of its sources on zero (0 + x, so a -0
+            // arrives as +0), then its test input.
             double* in = n.ins[i];
-            std::memset (in, 0, bytes);
-            for (const double* src : n.sources[i])
-                for (long k = 0; k < vs; ++k)
-                    in[k] += src[k];
+            const std::vector<const double*>& sources = n.sources[i];
+            if (sources.empty())
+                std::memset (in, 0, bytes);
+            for (size_t s = 0; s < sources.size(); ++s)
+                addSignal (in, sources[s], s == 0, vs);
             if (TestInput* t = n.inputs[i])
                 for (long k = 0; k < vs && t->position < t->samples.size(); ++k)
                     in[k] += t->samples[t->position++];
