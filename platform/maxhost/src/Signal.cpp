@@ -171,23 +171,38 @@ std::vector<OutletRec*> signalOutlets (ObjectRec* r)
     return out;
 }
 
-/** in[k] = first + src[k] for the vs samples (first: 0.0, or in itself).
-    Two at a time in vector lanes: the same additions as the element loop. */
-void addSignal (double* in, const double* src, bool first, long vs)
+// The sum of an inlet's sources, four samples at a time in vector lanes where
+// SSE2 is there: the same additions, in the same order, as element by element.
+
+/** in[k] = 0 + src[k] (a -0 becomes +0, as on a zeroed inlet). */
+void startSum (double* in, const double* src, long vs)
 {
     long k = 0;
 #if defined(__SSE2__)
     const __m128d zero = _mm_setzero_pd();
     for (; k + 4 <= vs; k += 4)
     {
-        const __m128d a = first ? zero : _mm_loadu_pd (in + k);
-        const __m128d b = first ? zero : _mm_loadu_pd (in + k + 2);
-        _mm_storeu_pd (in + k, _mm_add_pd (a, _mm_loadu_pd (src + k)));
-        _mm_storeu_pd (in + k + 2, _mm_add_pd (b, _mm_loadu_pd (src + k + 2)));
+        _mm_storeu_pd (in + k, _mm_add_pd (zero, _mm_loadu_pd (src + k)));
+        _mm_storeu_pd (in + k + 2, _mm_add_pd (zero, _mm_loadu_pd (src + k + 2)));
     }
 #endif
     for (; k < vs; ++k)
-        in[k] = (first ? 0.0 : in[k]) + src[k];
+        in[k] = 0.0 + src[k];
+}
+
+/** in[k] += src[k]. */
+void addToSum (double* in, const double* src, long vs)
+{
+    long k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= vs; k += 4)
+    {
+        _mm_storeu_pd (in + k, _mm_add_pd (_mm_loadu_pd (in + k), _mm_loadu_pd (src + k)));
+        _mm_storeu_pd (in + k + 2, _mm_add_pd (_mm_loadu_pd (in + k + 2), _mm_loadu_pd (src + k + 2)));
+    }
+#endif
+    for (; k < vs; ++k)
+        in[k] += src[k];
 }
 
 void processVector()
@@ -205,8 +220,10 @@ void processVector()
             const std::vector<const double*>& sources = n.sources[i];
             if (sources.empty())
                 std::memset (in, 0, bytes);
-            for (size_t s = 0; s < sources.size(); ++s)
-                addSignal (in, sources[s], s == 0, vs);
+            else
+                startSum (in, sources[0], vs);
+            for (size_t s = 1; s < sources.size(); ++s)
+                addToSum (in, sources[s], vs);
             if (TestInput* t = n.inputs[i])
                 for (long k = 0; k < vs && t->position < t->samples.size(); ++k)
                     in[k] += t->samples[t->position++];
