@@ -17,14 +17,17 @@
 //                             to float and back): the like-for-like engine run;
 //                    process: engine_bench's loop, process on float vectors,
 //                             without the driver's work.
-//                  Each iteration runs the three minutes back to back; the
+//                  Each iteration renders the three minutes in ten pieces of
+//                  6 s, the three kinds alternating piece by piece; the
 //                  counters are medians over the iterations: engine_cpu_s
 //                  (process), driver_cpu_s, host_cpu_s (user + system, all
 //                  threads), ratio = host / driver (target: at most 1.15),
-//                  ratio_process = host / process, handoffs (runs of vectors
-//                  handed to the audio thread in the minute: 1 while nothing
-//                  gives another thread work) and us_per_handoff (the host's
-//                  extra CPU time over the driver run, per hand-off).
+//                  ratio_process = host / process (each ratio from the
+//                  three minutes of one iteration), handoffs (runs of
+//                  vectors handed to the audio thread in the minute: one per
+//                  piece while nothing gives another thread work) and
+//                  us_per_handoff (the host's extra CPU time over the driver
+//                  run, per hand-off).
 //   build/release/bench/host/host_bench --benchmark_counters_tabular=true
 
 #include "platform/maxhost/HostTest.h"
@@ -253,62 +256,86 @@ std::unique_ptr<Vort::OrvelVerb> engineAsTheExternal()
     return e;
 }
 
+// The three ways of rendering the minute, each run in pieces (its state
+// kept from one piece to the next) so that the pieces of the three kinds can
+// alternate: the load of the machine then weighs on the three alike.
+
 /** engine_bench's loop: process on float vectors, nothing else. */
-double engineMinute (const std::vector<float>& noise)
+struct ProcessRun
 {
-    const auto engine = engineAsTheExternal();
-    std::vector<float> left (kBlock), right (kBlock), in (noise);
-    float* outs[2] = { left.data(), right.data() };
-    float* ins[1] = { in.data() };
-    for (int b = 0; b < 200; ++b)
-        engine->process (outs, ins, kBlock);
-    const double start = processCpuSeconds();
-    for (long b = 0; b < kMinuteVectors; ++b)
+    explicit ProcessRun (const std::vector<float>& noise) : engine (engineAsTheExternal()), in (noise)
     {
-        engine->process (outs, ins, kBlock);
-        benchmark::ClobberMemory();
+        for (int b = 0; b < 200; ++b)
+            piece (1);
     }
-    return processCpuSeconds() - start;
-}
+
+    void piece (long vectors)
+    {
+        float* outs[2] = { left.data(), right.data() };
+        float* ins[1] = { in.data() };
+        for (long b = 0; b < vectors; ++b)
+        {
+            engine->process (outs, ins, kBlock);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    std::unique_ptr<Vort::OrvelVerb> engine;
+    std::vector<float> left = std::vector<float> (kBlock), right = std::vector<float> (kBlock), in;
+};
 
 /** The engine alone doing what orvelverb~'s perform routine has it do: the
     block driver on the host's double vectors (the engine lock, the pending
     changes and OSC, the automute analysis, the conversions both ways). */
-double engineDriverMinute (const std::vector<float>& noise)
+struct DriverRun
 {
-    const auto engine = engineAsTheExternal();
-    std::vector<double> left (kBlock), right (kBlock), in (noise.begin(), noise.end());
-    double* outs[2] = { left.data(), right.data() };
-    double* ins[1] = { in.data() };
-    for (int b = 0; b < 200; ++b)
-        engine->processWithFlags (outs, ins, kBlock, 0, 0, 0);
-    const double start = processCpuSeconds();
-    for (long b = 0; b < kMinuteVectors; ++b)
+    explicit DriverRun (const std::vector<float>& noise)
+        : engine (engineAsTheExternal()), in (noise.begin(), noise.end())
     {
-        engine->processWithFlags (outs, ins, kBlock, 0, 0, 0);
-        benchmark::ClobberMemory();
+        for (int b = 0; b < 200; ++b)
+            piece (1);
     }
-    return processCpuSeconds() - start;
-}
 
-double hostMinute (long& handOffs)
+    void piece (long vectors)
+    {
+        double* outs[2] = { left.data(), right.data() };
+        double* ins[1] = { in.data() };
+        for (long b = 0; b < vectors; ++b)
+        {
+            engine->processWithFlags (outs, ins, kBlock, 0, 0, 0);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    std::unique_ptr<Vort::OrvelVerb> engine;
+    std::vector<double> left = std::vector<double> (kBlock), right = std::vector<double> (kBlock), in;
+};
+
+/** The host: benchblock~ into orvelverb~ 1/2/8 into benchsink~ 2. */
+struct HostRun
 {
-    freshHost();
-    t_object* src = maxhost::createObject ("benchblock~");
-    t_object* verb = maxhost::createObject ("orvelverb~ @numsources 1 @numspeakers 2 @numinternals 8");
-    t_object* sink = maxhost::createObject ("benchsink~ 2");
-    if (src == nullptr || verb == nullptr || sink == nullptr || ! maxhost::connect (src, 0, verb, 0)
-        || ! maxhost::connect (verb, 0, sink, 0) || ! maxhost::connect (verb, 1, sink, 1) || ! maxhost::startChain())
-        return -1.0;
-    maxhost::runUntilIdle();
-    renderAsMaxhost (200);
-    const double start = processCpuSeconds();
-    handOffs = renderAsMaxhost (kMinuteVectors);
-    const double cpu = processCpuSeconds() - start;
-    maxhost::test::reset();
-    return cpu;
-}
+    HostRun()
+    {
+        freshHost();
+        t_object* src = maxhost::createObject ("benchblock~");
+        t_object* verb = maxhost::createObject ("orvelverb~ @numsources 1 @numspeakers 2 @numinternals 8");
+        t_object* sink = maxhost::createObject ("benchsink~ 2");
+        built = src != nullptr && verb != nullptr && sink != nullptr && maxhost::connect (src, 0, verb, 0)
+                && maxhost::connect (verb, 0, sink, 0) && maxhost::connect (verb, 1, sink, 1) && maxhost::startChain();
+        if (built)
+        {
+            maxhost::runUntilIdle();
+            renderAsMaxhost (200);
+        }
+    }
 
+    ~HostRun() { maxhost::test::reset(); }
+
+    void piece (long vectors) { handOffs += renderAsMaxhost (vectors); }
+
+    bool built = false;
+    long handOffs = 0;
+};
 
 double median (std::vector<double> v)
 {
@@ -317,25 +344,45 @@ double median (std::vector<double> v)
     return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+/** CPU seconds of one piece. */
+template <typename Run>
+double timed (Run& run, long vectors)
+{
+    const double start = processCpuSeconds();
+    run.piece (vectors);
+    return processCpuSeconds() - start;
+}
+
 void hostVsEngine (benchmark::State& state)
 {
+    constexpr long kPieces = 10; // of 6 s each
     const std::vector<float> noise = noiseBlock();
     std::vector<double> engine, driver, host, ratio, ratioProcess;
     long handOffs = 0;
     for (auto _ : state)
     {
-        // The three minutes back to back, so that each ratio compares runs
-        // made under the same load.
-        engine.push_back (engineMinute (noise));
-        driver.push_back (engineDriverMinute (noise));
-        host.push_back (hostMinute (handOffs));
-        if (host.back() < 0.0)
+        ProcessRun processRun (noise);
+        DriverRun driverRun (noise);
+        HostRun hostRun;
+        if (! hostRun.built)
         {
             state.SkipWithError ("orvelverb~ chain not built");
             return;
         }
-        ratio.push_back (host.back() / driver.back());
-        ratioProcess.push_back (host.back() / engine.back());
+        double e = 0.0, d = 0.0, h = 0.0;
+        for (long p = 0; p < kPieces; ++p)
+        {
+            const long vectors = kMinuteVectors * (p + 1) / kPieces - kMinuteVectors * p / kPieces;
+            e += timed (processRun, vectors);
+            d += timed (driverRun, vectors);
+            h += timed (hostRun, vectors);
+        }
+        handOffs = hostRun.handOffs;
+        engine.push_back (e);
+        driver.push_back (d);
+        host.push_back (h);
+        ratio.push_back (h / d);
+        ratioProcess.push_back (h / e);
     }
     state.counters["engine_cpu_s"] = median (engine);
     state.counters["driver_cpu_s"] = median (driver);
@@ -343,7 +390,7 @@ void hostVsEngine (benchmark::State& state)
     state.counters["ratio"] = median (ratio);
     state.counters["ratio_process"] = median (ratioProcess);
     // What the host spends per hand-off beyond the engine (a due clock or
-    // queued work ends a run).
+    // queued work ends a run, and so does each piece).
     state.counters["handoffs"] = static_cast<double> (handOffs);
     state.counters["us_per_handoff"] =
         handOffs > 0 ? 1e6 * (median (host) - median (driver)) / static_cast<double> (handOffs) : 0.0;
