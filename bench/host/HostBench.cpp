@@ -8,13 +8,26 @@
 //                  @numspeakers 2 @numinternals 8 through the host (a source
 //                  playing engine_bench's noise block, the sink, the driver's
 //                  hand-offs and runUntilIdle as maxhost runs them) against
-//                  the same audio through Vort::OrvelVerb alone (engine_bench's
-//                  loop, with the settings a new orvelverb~ gives its engine).
-//                  Counters: engine_cpu_s, host_cpu_s (user + system, all
-//                  threads), ratio (target: at most 1.15), handoffs (runs of
-//                  vectors handed to the audio thread in the minute: 1 while
-//                  nothing gives another thread work) and us_per_handoff
-//                  (the host's extra CPU time over handoffs).
+//                  the same audio through Vort::OrvelVerb alone, set up as a
+//                  new orvelverb~ sets up its engine, in two ways:
+//                    driver:  the engine's block driver on double vectors,
+//                             what the external's perform routine calls and
+//                             must do for each vector (engine lock, pending
+//                             changes and OSC, automute analysis, conversion
+//                             to float and back): the like-for-like engine run;
+//                    process: engine_bench's loop, process on float vectors,
+//                             without the driver's work.
+//                  Each iteration renders the three minutes in ten pieces of
+//                  6 s, the three kinds alternating piece by piece; the
+//                  counters are medians over the iterations: engine_cpu_s
+//                  (process), driver_cpu_s, host_cpu_s (user + system, all
+//                  threads), ratio = host / driver (target: at most 1.15),
+//                  ratio_process = host / process (each ratio from the
+//                  three minutes of one iteration), handoffs (runs of
+//                  vectors handed to the audio thread in the minute: one per
+//                  piece while nothing gives another thread work) and
+//                  us_per_handoff (the host's extra CPU time over the driver
+//                  run, per hand-off).
 //   build/release/bench/host/host_bench --benchmark_counters_tabular=true
 
 #include "platform/maxhost/HostTest.h"
@@ -27,6 +40,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,10 +114,7 @@ void sinkPerform (t_object* ob, t_object*, double** ins, long numins, double**, 
     const size_t need = static_cast<size_t> (frames * numins);
     if (x->at + need > r.size())
         x->at = 0;
-    float* out = r.data() + x->at;
-    for (long k = 0; k < frames; ++k)
-        for (long c = 0; c < numins; ++c)
-            *out++ = static_cast<float> (ins[c][k]);
+    maxhost::interleaveAsFloats (r.data() + x->at, ins, numins, frames);
     x->at += need;
 }
 
@@ -230,70 +241,159 @@ void setAsTheExternal (Vort::OrvelVerb& e)
     e.setAutoMuteAttack (20.0f);
 }
 
-double engineMinute (const std::vector<float>& noise)
+/** A new engine as orvelverb~ 1/2/8 has it once its chain starts: the
+    external's settings, then what its dsp64 does (rate and block size, the
+    connection counts of one source and two loudspeakers, all connected). */
+std::unique_ptr<Vort::OrvelVerb> engineAsTheExternal()
 {
-    Vort::OrvelVerb engine (8);
-    engine.configure (static_cast<float> (kRate), kBlock, 1, 2);
-    setAsTheExternal (engine);
-    engine.completeTransitions();
-    // What orvelverb~'s dsp64 does when the chain starts.
-    engine.setSampleRateAndBufferSize (static_cast<float> (kRate), kBlock, true);
-    std::vector<float> left (kBlock), right (kBlock), in (noise);
-    float* outs[2] = { left.data(), right.data() };
-    float* ins[1] = { in.data() };
-    for (int b = 0; b < 200; ++b)
-        engine.process (outs, ins, kBlock);
-    const double start = processCpuSeconds();
-    for (long b = 0; b < kMinuteVectors; ++b)
-    {
-        engine.process (outs, ins, kBlock);
-        benchmark::ClobberMemory();
-    }
-    return processCpuSeconds() - start;
+    auto e = std::make_unique<Vort::OrvelVerb> (8);
+    e->configure (static_cast<float> (kRate), kBlock, 1, 2);
+    setAsTheExternal (*e);
+    e->completeTransitions();
+    e->setSampleRateAndBufferSize (static_cast<float> (kRate), kBlock, true);
+    const short counts[3] = { 1, 1, 1 };
+    e->setConnections (counts);
+    return e;
 }
 
-double hostMinute (long& handOffs)
+// The three ways of rendering the minute, each run in pieces (its state
+// kept from one piece to the next) so that the pieces of the three kinds can
+// alternate: the load of the machine then weighs on the three alike.
+
+/** engine_bench's loop: process on float vectors, nothing else. */
+struct ProcessRun
 {
-    freshHost();
-    t_object* src = maxhost::createObject ("benchblock~");
-    t_object* verb = maxhost::createObject ("orvelverb~ @numsources 1 @numspeakers 2 @numinternals 8");
-    t_object* sink = maxhost::createObject ("benchsink~ 2");
-    if (src == nullptr || verb == nullptr || sink == nullptr || ! maxhost::connect (src, 0, verb, 0)
-        || ! maxhost::connect (verb, 0, sink, 0) || ! maxhost::connect (verb, 1, sink, 1) || ! maxhost::startChain())
-        return -1.0;
-    maxhost::runUntilIdle();
-    renderAsMaxhost (200);
+    explicit ProcessRun (const std::vector<float>& noise) : engine (engineAsTheExternal()), in (noise)
+    {
+        for (int b = 0; b < 200; ++b)
+            piece (1);
+    }
+
+    void piece (long vectors)
+    {
+        float* outs[2] = { left.data(), right.data() };
+        float* ins[1] = { in.data() };
+        for (long b = 0; b < vectors; ++b)
+        {
+            engine->process (outs, ins, kBlock);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    std::unique_ptr<Vort::OrvelVerb> engine;
+    std::vector<float> left = std::vector<float> (kBlock), right = std::vector<float> (kBlock), in;
+};
+
+/** The engine alone doing what orvelverb~'s perform routine has it do: the
+    block driver on the host's double vectors (the engine lock, the pending
+    changes and OSC, the automute analysis, the conversions both ways). */
+struct DriverRun
+{
+    explicit DriverRun (const std::vector<float>& noise)
+        : engine (engineAsTheExternal()), in (noise.begin(), noise.end())
+    {
+        for (int b = 0; b < 200; ++b)
+            piece (1);
+    }
+
+    void piece (long vectors)
+    {
+        double* outs[2] = { left.data(), right.data() };
+        double* ins[1] = { in.data() };
+        for (long b = 0; b < vectors; ++b)
+        {
+            engine->processWithFlags (outs, ins, kBlock, 0, 0, 0);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    std::unique_ptr<Vort::OrvelVerb> engine;
+    std::vector<double> left = std::vector<double> (kBlock), right = std::vector<double> (kBlock), in;
+};
+
+/** The host: benchblock~ into orvelverb~ 1/2/8 into benchsink~ 2. */
+struct HostRun
+{
+    HostRun()
+    {
+        freshHost();
+        t_object* src = maxhost::createObject ("benchblock~");
+        t_object* verb = maxhost::createObject ("orvelverb~ @numsources 1 @numspeakers 2 @numinternals 8");
+        t_object* sink = maxhost::createObject ("benchsink~ 2");
+        built = src != nullptr && verb != nullptr && sink != nullptr && maxhost::connect (src, 0, verb, 0)
+                && maxhost::connect (verb, 0, sink, 0) && maxhost::connect (verb, 1, sink, 1) && maxhost::startChain();
+        if (built)
+        {
+            maxhost::runUntilIdle();
+            renderAsMaxhost (200);
+        }
+    }
+
+    ~HostRun() { maxhost::test::reset(); }
+
+    void piece (long vectors) { handOffs += renderAsMaxhost (vectors); }
+
+    bool built = false;
+    long handOffs = 0;
+};
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+/** CPU seconds of one piece. */
+template <typename Run>
+double timed (Run& run, long vectors)
+{
     const double start = processCpuSeconds();
-    handOffs = renderAsMaxhost (kMinuteVectors);
-    const double cpu = processCpuSeconds() - start;
-    maxhost::test::reset();
-    return cpu;
+    run.piece (vectors);
+    return processCpuSeconds() - start;
 }
 
 void hostVsEngine (benchmark::State& state)
 {
+    constexpr long kPieces = 10; // of 6 s each
     const std::vector<float> noise = noiseBlock();
-    double engine = 0.0, host = 0.0;
+    std::vector<double> engine, driver, host, ratio, ratioProcess;
     long handOffs = 0;
     for (auto _ : state)
     {
-        engine += engineMinute (noise);
-        const double h = hostMinute (handOffs);
-        if (h < 0.0)
+        ProcessRun processRun (noise);
+        DriverRun driverRun (noise);
+        HostRun hostRun;
+        if (! hostRun.built)
         {
             state.SkipWithError ("orvelverb~ chain not built");
             return;
         }
-        host += h;
+        double e = 0.0, d = 0.0, h = 0.0;
+        for (long p = 0; p < kPieces; ++p)
+        {
+            const long vectors = kMinuteVectors * (p + 1) / kPieces - kMinuteVectors * p / kPieces;
+            e += timed (processRun, vectors);
+            d += timed (driverRun, vectors);
+            h += timed (hostRun, vectors);
+        }
+        handOffs = hostRun.handOffs;
+        engine.push_back (e);
+        driver.push_back (d);
+        host.push_back (h);
+        ratio.push_back (h / d);
+        ratioProcess.push_back (h / e);
     }
-    const double n = static_cast<double> (state.iterations());
-    state.counters["engine_cpu_s"] = engine / n;
-    state.counters["host_cpu_s"] = host / n;
-    state.counters["ratio"] = engine > 0.0 ? host / engine : 0.0;
+    state.counters["engine_cpu_s"] = median (engine);
+    state.counters["driver_cpu_s"] = median (driver);
+    state.counters["host_cpu_s"] = median (host);
+    state.counters["ratio"] = median (ratio);
+    state.counters["ratio_process"] = median (ratioProcess);
     // What the host spends per hand-off beyond the engine (a due clock or
-    // queued work ends a run).
+    // queued work ends a run, and so does each piece).
     state.counters["handoffs"] = static_cast<double> (handOffs);
-    state.counters["us_per_handoff"] = handOffs > 0 ? 1e6 * (host - engine) / n / static_cast<double> (handOffs) : 0.0;
+    state.counters["us_per_handoff"] =
+        handOffs > 0 ? 1e6 * (median (host) - median (driver)) / static_cast<double> (handOffs) : 0.0;
 }
-BENCHMARK (hostVsEngine)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (hostVsEngine)->Iterations (7)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -148,10 +148,13 @@ thread_local bool insideBlock = false;
 
 // Marks the thread as running a block; restores the previous mark, so a
 // processor driven from inside another one leaves its caller's mark set.
+// The mark's address is looked up once (in a loaded library each lookup of a
+// thread-local is a call).
 struct InsideBlockMark
 {
-    InsideBlockMark() noexcept : previous (insideBlock) { insideBlock = true; }
-    ~InsideBlockMark() { insideBlock = previous; }
+    InsideBlockMark() noexcept : mark (&insideBlock), previous (*mark) { *mark = true; }
+    ~InsideBlockMark() { *mark = previous; }
+    bool* mark;
     bool previous;
 };
 } // namespace

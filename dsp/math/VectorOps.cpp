@@ -10,6 +10,13 @@
 #include <xmmintrin.h>
 #define OLV_HAS_MXCSR 1
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define OLV_WIDE_CONVERSIONS 1
+#endif
 
 namespace olv {
 namespace VectorOps {
@@ -51,15 +58,82 @@ double normL2 (const double* x, uint64_t n) noexcept
     return std::sqrt (acc);
 }
 
+// Both conversions go eight elements at a time on processors with AVX2, then
+// four at a time where SSE2 is there: each element gets the conversion
+// instruction of the element loop (the same rounding and denormal modes), so
+// the results are the same to the bit; the element loops, whose conversions
+// merge into the previous result's register, would chain every element on
+// the one before.
+#if OLV_WIDE_CONVERSIONS
+namespace
+{
+__attribute__ ((target ("avx2"))) uint64_t floatToDoubleWide (double* dst, const float* src, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        _mm256_storeu_pd (dst + i, _mm256_cvtps_pd (_mm_loadu_ps (src + i)));
+        _mm256_storeu_pd (dst + i + 4, _mm256_cvtps_pd (_mm_loadu_ps (src + i + 4)));
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) uint64_t doubleToFloatWide (float* dst, const double* src, uint64_t n) noexcept
+{
+    const __m256d high = _mm256_set1_pd (static_cast<double> (FLT_MAX));
+    const __m256d low = _mm256_set1_pd (-static_cast<double> (FLT_MAX));
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256d a = _mm256_max_pd (low, _mm256_min_pd (high, _mm256_loadu_pd (src + i)));
+        const __m256d b = _mm256_max_pd (low, _mm256_min_pd (high, _mm256_loadu_pd (src + i + 4)));
+        _mm_storeu_ps (dst + i, _mm256_cvtpd_ps (a));
+        _mm_storeu_ps (dst + i + 4, _mm256_cvtpd_ps (b));
+    }
+    return i;
+}
+} // namespace
+#endif
+
 void floatToDouble (double* dst, const float* src, uint64_t n) noexcept
 {
-    for (uint64_t i = 0; i < n; ++i)
+    uint64_t i = 0;
+#if OLV_WIDE_CONVERSIONS
+    if (wide::enabled)
+        i = floatToDoubleWide (dst, src, n);
+#endif
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (src + i);
+        _mm_storeu_pd (dst + i, _mm_cvtps_pd (v));
+        _mm_storeu_pd (dst + i + 2, _mm_cvtps_pd (_mm_movehl_ps (v, v)));
+    }
+#endif
+    for (; i < n; ++i)
         dst[i] = static_cast<double> (src[i]);
 }
 
 void doubleToFloat (float* dst, const double* src, uint64_t n) noexcept
 {
-    for (uint64_t i = 0; i < n; ++i)
+    uint64_t i = 0;
+#if OLV_WIDE_CONVERSIONS
+    if (wide::enabled)
+        i = doubleToFloatWide (dst, src, n);
+#endif
+#if defined(__SSE2__)
+    // min (FLT_MAX, v) and max (-FLT_MAX, v) with the bound first: a NaN in
+    // the second place comes out unchanged, as from the comparisons below.
+    const __m128d high = _mm_set1_pd (static_cast<double> (FLT_MAX));
+    const __m128d low = _mm_set1_pd (-static_cast<double> (FLT_MAX));
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128d a = _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (src + i)));
+        const __m128d b = _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (src + i + 2)));
+        _mm_storeu_ps (dst + i, _mm_movelh_ps (_mm_cvtpd_ps (a), _mm_cvtpd_ps (b)));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const double v = src[i];
         // Comparisons are false for NaN, which therefore passes unchanged.
@@ -243,7 +317,10 @@ void setDenormalsAreZero() noexcept
 {
 #if OLV_HAS_MXCSR
     constexpr unsigned int kDenormalsAreZero = 0x0040;
-    _mm_setcsr (_mm_getcsr() | kDenormalsAreZero);
+    // Loading the control register stalls the pipeline: only when it changes.
+    const unsigned int csr = _mm_getcsr();
+    if ((csr & kDenormalsAreZero) == 0)
+        _mm_setcsr (csr | kDenormalsAreZero);
 #endif
 }
 

@@ -141,11 +141,14 @@ OSCBundle OscInterface::takePendingBundle (bool move, bool blocking)
 
     OSCBundle taken (std::move (pending));
     pending = OSCBundle();
+    posted.store (false, std::memory_order_release);
     return taken;
 }
 
 bool OscInterface::flushPendingOsc (int origin, bool blocking)
 {
+    if (! blocking && ! posted.load (std::memory_order_acquire))
+        return true; // what an empty bundle gives
     const OSCBundle taken = takePendingBundle (true, blocking);
 
     if (taken.isEmpty())
@@ -158,6 +161,7 @@ void OscInterface::postToPendingBundle (const OSCBundle& bundle)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
     pending.addElementsOf (bundle);
+    posted.store (true, std::memory_order_release);
 }
 
 } // namespace olv

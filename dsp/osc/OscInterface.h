@@ -101,7 +101,9 @@ public:
     /** Moves the pending bundle out (blocking or try-lock) and delivers it
         with the origin; true when there was nothing to deliver or everything
         was handled. The audio thread calls it with origin 0 and the try
-        form; an empty drain allocates nothing. Handler exceptions propagate. */
+        form; an empty drain allocates nothing, and the try form returns at
+        once, without the lock, while nothing was posted since the bundle was
+        last moved out. Handler exceptions propagate. */
     bool flushPendingOsc (int origin, bool blocking);
 
     /** Appends copies of the bundle's elements to the pending bundle, under
@@ -182,6 +184,9 @@ public:
 private:
     std::recursive_mutex lock;
     OSCBundle pending;
+    /** Set under the lock by each post, cleared under it when the bundle is
+        moved out: the try form skips the lock while nothing was posted. */
+    std::atomic<bool> posted { false };
     String lastLoadedPreset, lastExportedPreset, lastPreset;
     bool presetFlag = true;
     std::atomic<bool> loadingPreset { false };

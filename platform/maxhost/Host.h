@@ -120,5 +120,9 @@ void pushDialogCancel();
 /** Registers readwav~, writewav~, click~, noise~, sig~ and print
     (maxhost_builtins library). */
 void registerBuiltinClasses();
+/** writewav~'s step on the audio thread: frames samples of each of the
+    channels' vectors into out, interleaved (frame by frame), each rounded to
+    a float. Never allocates. */
+void interleaveAsFloats (float* out, const double* const* ins, long channels, long frames);
 
 } // namespace maxhost

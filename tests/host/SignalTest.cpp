@@ -65,6 +65,52 @@ TEST_F (HostSignal, SourcesRunFirstAndFanInIsSummed)
     }
 }
 
+// An inlet is its sources added in cord order on zero, then its test input,
+// at every vector size (the host adds several samples at a time): so a lone
+// -0 arrives as +0, and three sources give ((0 + a) + b) + c exactly.
+TEST_F (HostSignal, InletSumsStartFromZeroAtEveryVectorSize)
+{
+    for (long vs : { 1L, 2L, 3L, 4L, 7L, 64L })
+    {
+        SCOPED_TRACE (vs);
+        ASSERT_TRUE (maxhost::setVectorSize (vs));
+        t_object* minusZero = make ("sig~ -0.");
+        t_object* a = make ("sig~ 0.1");
+        t_object* b = make ("sig~ 0.2");
+        t_object* c = make ("sig~ 1e-17");
+        t_object* lone = make ("hostsig~ 1 1");
+        t_object* three = make ("hostsig~ 1 1");
+        t_object* fed = make ("hostsig~ 1 1");
+        ASSERT_TRUE (maxhost::connect (minusZero, 0, lone, 0));
+        for (t_object* src : { a, b, c })
+            ASSERT_TRUE (maxhost::connect (src, 0, three, 0));
+        ASSERT_TRUE (maxhost::connect (a, 0, fed, 0));
+        std::vector<double> ramp;
+        for (long k = 0; k < 3 * vs; ++k)
+            ramp.push_back (k % 2 == 0 ? -0.0 : 0.3 * static_cast<double> (k));
+        maxhost::test::setSignalInput (fed, 0, ramp);
+        for (t_object* x : { lone, three, fed })
+            maxhost::test::captureSignal (x, 0);
+        ASSERT_TRUE (maxhost::test::run (3 * vs));
+        const auto outLone = maxhost::test::capturedSignal (lone, 0);
+        const auto outThree = maxhost::test::capturedSignal (three, 0);
+        const auto outFed = maxhost::test::capturedSignal (fed, 0);
+        ASSERT_EQ (outLone.size(), static_cast<size_t> (3 * vs));
+        ASSERT_EQ (outThree.size(), outLone.size());
+        ASSERT_EQ (outFed.size(), outLone.size());
+        volatile double zero = 0.0, x = 0.1, y = 0.2, z = 1e-17;
+        const double sum = ((zero + x) + y) + z; // not 0.1 + (0.2 + 1e-17)
+        for (size_t k = 0; k < outLone.size(); ++k)
+        {
+            ASSERT_EQ (outLone[k], 0.0) << k;
+            ASSERT_FALSE (std::signbit (outLone[k])) << k;
+            ASSERT_EQ (outThree[k], sum) << k;
+            ASSERT_EQ (outFed[k], (zero + x) + ramp[k]) << k;
+        }
+        SetUp(); // a fresh host for the next size
+    }
+}
+
 TEST_F (HostSignal, BuffersAreDistinctUnlessAliasingIsAsked)
 {
     struct Case { const char* box; bool aliasing; const char* inplace; };

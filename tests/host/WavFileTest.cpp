@@ -6,12 +6,14 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -128,6 +130,39 @@ TEST_F (HostWavFile, FloatFormatWithExtensionSizeFactAndDataOnly)
         EXPECT_EQ (info.frames, frames);
         sf_close (s);
     }
+}
+
+// writewav~'s audio-thread step goes two frames at a time for one and two
+// channels: every channel count and length must give each sample's own
+// conversion, bit for bit (signed zeros, NaN, out-of-range values), in frame
+// order, and write nothing past the frames.
+TEST (WavInterleave, EachSampleIsItsOwnConversionInFrameOrder)
+{
+    const double values[] = { 0.1, -0.0, 1e300, -1e-320, std::nan (""), -0.75, 3.4028235677973366e38, 1.0 / 3.0 };
+    const long kinds = static_cast<long> (sizeof (values) / sizeof (values[0]));
+    for (long channels = 1; channels <= 3; ++channels)
+        for (long frames = 0; frames <= 9; ++frames)
+        {
+            std::vector<std::vector<double>> in (static_cast<size_t> (channels));
+            std::vector<const double*> ins;
+            for (long c = 0; c < channels; ++c)
+            {
+                for (long k = 0; k < frames; ++k)
+                    in[static_cast<size_t> (c)].push_back (values[(3 * k + c) % kinds]);
+                in[static_cast<size_t> (c)].push_back (0.0);
+                ins.push_back (in[static_cast<size_t> (c)].data());
+            }
+            std::vector<float> out (static_cast<size_t> (channels * frames + 1), 7.0f);
+            maxhost::interleaveAsFloats (out.data(), ins.data(), channels, frames);
+            for (long k = 0; k < frames; ++k)
+                for (long c = 0; c < channels; ++c)
+                {
+                    const float expected = static_cast<float> (in[static_cast<size_t> (c)][static_cast<size_t> (k)]);
+                    ASSERT_EQ (std::memcmp (&out[static_cast<size_t> (k * channels + c)], &expected, 4), 0)
+                        << channels << " " << frames << " " << k << " " << c;
+                }
+            ASSERT_EQ (out.back(), 7.0f);
+        }
 }
 
 TEST_F (HostWavFile, UnwritableFileIsAnErrorAndLeavesNothing)

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace maxhost
 {
 namespace
@@ -185,10 +189,7 @@ void writewavPerform (t_object* ob, t_object*, double** ins, long numins, double
     }
     const size_t at = r.size();
     r.resize (at + need); // within the reserved capacity: no allocation
-    float* out = r.data() + at;
-    for (long k = 0; k < frames; ++k)
-        for (long c = 0; c < numins; ++c)
-            *out++ = static_cast<float> (ins[c][k]);
+    interleaveAsFloats (r.data() + at, ins, numins, frames);
 }
 
 void writewavDsp64 (WriteWav* x, t_object* dsp64, short*, double, long, long)
@@ -281,6 +282,30 @@ void writewavDspState (WriteWav* x, long on)
     }
 }
 } // namespace
+
+void interleaveAsFloats (float* out, const double* const* ins, long channels, long frames)
+{
+    long k = 0;
+#if defined(__SSE2__)
+    // Two frames at a time: the same conversion instruction for each sample
+    // as the element loop, without chaining each on the one before.
+    if (channels == 1)
+        for (; k + 2 <= frames; k += 2)
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + k), _mm_cvtpd_ps (_mm_loadu_pd (ins[0] + k)));
+    else if (channels == 2)
+        for (; k + 2 <= frames; k += 2)
+        {
+            const __m128d left = _mm_loadu_pd (ins[0] + k);
+            const __m128d right = _mm_loadu_pd (ins[1] + k);
+            const __m128 first = _mm_cvtpd_ps (_mm_unpacklo_pd (left, right));
+            const __m128 second = _mm_cvtpd_ps (_mm_unpackhi_pd (left, right));
+            _mm_storeu_ps (out + 2 * k, _mm_movelh_ps (first, second));
+        }
+#endif
+    for (; k < frames; ++k)
+        for (long c = 0; c < channels; ++c)
+            out[k * channels + c] = static_cast<float> (ins[c][k]);
+}
 
 void registerWavClasses()
 {

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace maxhost::detail
 {
 namespace
@@ -167,6 +171,40 @@ std::vector<OutletRec*> signalOutlets (ObjectRec* r)
     return out;
 }
 
+// The sum of an inlet's sources, four samples at a time in vector lanes where
+// SSE2 is there: the same additions, in the same order, as element by element.
+
+/** in[k] = 0 + src[k] (a -0 becomes +0, as on a zeroed inlet). */
+void startSum (double* in, const double* src, long vs)
+{
+    long k = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    for (; k + 4 <= vs; k += 4)
+    {
+        _mm_storeu_pd (in + k, _mm_add_pd (zero, _mm_loadu_pd (src + k)));
+        _mm_storeu_pd (in + k + 2, _mm_add_pd (zero, _mm_loadu_pd (src + k + 2)));
+    }
+#endif
+    for (; k < vs; ++k)
+        in[k] = 0.0 + src[k];
+}
+
+/** in[k] += src[k]. */
+void addToSum (double* in, const double* src, long vs)
+{
+    long k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= vs; k += 4)
+    {
+        _mm_storeu_pd (in + k, _mm_add_pd (_mm_loadu_pd (in + k), _mm_loadu_pd (src + k)));
+        _mm_storeu_pd (in + k + 2, _mm_add_pd (_mm_loadu_pd (in + k + 2), _mm_loadu_pd (src + k + 2)));
+    }
+#endif
+    for (; k < vs; ++k)
+        in[k] += src[k];
+}
+
 void processVector()
 {
     ChainState& c = chain();
@@ -176,11 +214,16 @@ void processVector()
     {
         for (size_t i = 0; i < n.ins.size(); ++i)
         {
+            // The inlet is the sum of its sources on zero (0 + x, so a -0
+            // arrives as +0), then its test input.
             double* in = n.ins[i];
-            std::memset (in, 0, bytes);
-            for (const double* src : n.sources[i])
-                for (long k = 0; k < vs; ++k)
-                    in[k] += src[k];
+            const std::vector<const double*>& sources = n.sources[i];
+            if (sources.empty())
+                std::memset (in, 0, bytes);
+            else
+                startSum (in, sources[0], vs);
+            for (size_t s = 1; s < sources.size(); ++s)
+                addToSum (in, sources[s], vs);
             if (TestInput* t = n.inputs[i])
                 for (long k = 0; k < vs && t->position < t->samples.size(); ++k)
                     in[k] += t->samples[t->position++];

@@ -255,6 +255,43 @@ TEST (VectorOps, DoubleToFloatClampsToTheFloatRange)
     EXPECT_EQ (back[0], static_cast<double> (0.1f));
 }
 
+// The conversions run several elements at a time: every length and start
+// (so every lane and the element tail) must give each element's own rule, bit
+// for bit, special values included (NaN payloads, signed zeros, denormals).
+TEST (VectorOps, ConversionsKeepTheElementRuleInEveryLane)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {
+        0.1, -0.0, 0.0, 1e300, -1e300, inf, -inf, static_cast<double> (FLT_MAX), 3.4028235677973366e38,
+        -3.4028235677973366e38, 1e-40, -1e-45, 1e-320, 0.75, -2.5, 16777217.0,
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+    };
+    const size_t count = sizeof (values) / sizeof (values[0]);
+    const auto toFloat = [] (double v) {
+        return v > static_cast<double> (FLT_MAX) ? FLT_MAX : v < -static_cast<double> (FLT_MAX) ? -FLT_MAX : static_cast<float> (v);
+    };
+    std::vector<double> in (3 * count);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = values[(5 * i) % count];
+    for (size_t start = 0; start < 4; ++start)
+        for (size_t n = 0; start + n <= in.size(); ++n)
+        {
+            std::vector<float> out (n + 1, 7.0f);
+            VO::doubleToFloat (out.data(), in.data() + start, n);
+            std::vector<double> back (n + 1, 7.0);
+            VO::floatToDouble (back.data(), out.data(), n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                const float f = toFloat (in[start + i]);
+                const double d = static_cast<double> (out[i]);
+                ASSERT_EQ (std::memcmp (&out[i], &f, sizeof f), 0) << start << " " << n << " " << i;
+                ASSERT_EQ (std::memcmp (&back[i], &d, sizeof d), 0) << start << " " << n << " " << i;
+            }
+            ASSERT_EQ (out[n], 7.0f); // nothing past the end
+            ASSERT_EQ (back[n], 7.0);
+        }
+}
+
 TEST (VectorOps, LinspaceEndsOnB)
 {
     double x[5] = { -1, -1, -1, -1, -1 };

@@ -328,6 +328,29 @@ TEST_F (OscEndpoint, EmptyDrainAllocatesNothing)
     EXPECT_EQ (allocationCount.load(), 0);
 }
 
+// The try drain skips the lock while nothing was posted since the last move:
+// every post after a take, by either form, must still reach it, and a copy
+// (no move) leaves the bundle to drain.
+TEST_F (OscEndpoint, TryDrainSeesEveryPostAfterATake)
+{
+    TestEndpoint endpoint;
+    endpoint.postToPendingBundle (OSCBundle (OSCMessage::fromText ("/gain 1")));
+    EXPECT_EQ (endpoint.takePendingBundle (true, true).size(), 1u);
+    EXPECT_TRUE (endpoint.flushPendingOsc (0, false));
+    EXPECT_TRUE (endpoint.received.empty());
+
+    endpoint.postToPendingBundle (OSCBundle (OSCMessage::fromText ("/gain 2")));
+    EXPECT_TRUE (endpoint.flushPendingOsc (0, false));
+    EXPECT_EQ (endpoint.received, (std::vector<std::string> { "/gain 2|0" }));
+    EXPECT_TRUE (endpoint.flushPendingOsc (0, false)); // drained: nothing again
+    EXPECT_EQ (endpoint.received.size(), 1u);
+
+    endpoint.postToPendingBundle (OSCBundle (OSCMessage::fromText ("/gain 3")));
+    EXPECT_EQ (endpoint.takePendingBundle (false, true).size(), 1u); // a copy
+    EXPECT_TRUE (endpoint.flushPendingOsc (0, false));
+    EXPECT_EQ (endpoint.received, (std::vector<std::string> { "/gain 2|0", "/gain 3|0" }));
+}
+
 TEST_F (OscEndpoint, SelfLoadingPresetEndsWithAnError)
 {
     TestEndpoint endpoint;
