@@ -106,6 +106,21 @@ inline void copyBlock (float* dst, const float* src, uint64_t n) noexcept
         dst[i] = src[i];
 }
 
+/** dst[i] = src[i] * gain for arrays that do not overlap, as copyBlock. */
+inline void scaleBlock (float* dst, const float* src, float gain, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; i + 8 <= n; i += 8)
+    {
+        VectorOps::lanes::store (dst + i, VectorOps::lanes::load (src + i) * gain);
+        VectorOps::lanes::store (dst + i + 4, VectorOps::lanes::load (src + i + 4) * gain);
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i] * gain;
+}
+
 /** One output sample from the element at p (ring position j) with fraction f. */
 inline float readOne (Delay::InterpolationMode mode, const float* p, float f, float c, float& state) noexcept
 {
@@ -316,6 +331,19 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
     }
 }
 
+void Delay::writeScaled (const float* input, float gain, unsigned n, int offset) noexcept
+{
+    uint64_t r = (getWriteIndex() + static_cast<uint64_t> (static_cast<int64_t> (offset))) & mask;
+    unsigned done = 0;
+    while (done < n)
+    {
+        const uint64_t chunk = std::min<uint64_t> (windowSize - r, n - done);
+        scaleBlock (buffer.data() + 4 + r, input + done, gain, chunk);
+        done += static_cast<unsigned> (chunk);
+        r = (r + chunk) & mask;
+    }
+}
+
 void Delay::refreshGuards (InterpolationMode mode) noexcept
 {
     float* b = buffer.data();
@@ -428,10 +456,13 @@ void Delay::glideValues (const Ramp& ramp, uint64_t blockLength, uint64_t from, 
     }
 }
 
-void Delay::processPiece (float* output, const float* input, unsigned n) noexcept
+void Delay::processPiece (float* output, const float* input, const float* gain, unsigned n) noexcept
 {
     widenWindowIfAsked();
-    write (input, n, 0);
+    if (gain != nullptr)
+        writeScaled (input, *gain, n, 0);
+    else
+        write (input, n, 0);
     if (! delay.isRamping())
     {
         delay.advance (0); // a glide of 0 samples lands on its target
@@ -460,7 +491,17 @@ void Delay::processChannel (float* output, const float* input, unsigned n) noexc
     for (unsigned done = 0; done < n;)
     {
         const unsigned m = std::min (maximumPieceSamples, n - done);
-        processPiece (output + done, input + done, m);
+        processPiece (output + done, input + done, nullptr, m);
+        done += m;
+    }
+}
+
+void Delay::processChannelScaled (float* output, const float* input, float gain, unsigned n) noexcept
+{
+    for (unsigned done = 0; done < n;)
+    {
+        const unsigned m = std::min (maximumPieceSamples, n - done);
+        processPiece (output + done, input + done, &gain, m);
         done += m;
     }
 }

@@ -137,9 +137,16 @@ public:
         pieces. Never allocates. */
     void processChannel (float* output, const float* input, unsigned n) noexcept;
 
+    /** processChannel of input[i] * gain (one IEEE product each, formed as
+        the block is written), for an owner that folds a scale into the line. */
+    void processChannelScaled (float* output, const float* input, float gain, unsigned n) noexcept;
+
     /** Copies n samples into the ring from position (writeIndex + offset),
         wrapping; writeIndex is not moved. */
     void write (const float* input, unsigned n, int offset) noexcept;
+
+    /** As write, with input[i] * gain (one IEEE product each) stored. */
+    void writeScaled (const float* input, float gain, unsigned n, int offset) noexcept;
 
     /** Reads n samples at a constant delay (samples) relative to
         writeIndex + startOffset, with the mode and the caller's allpass
@@ -230,7 +237,7 @@ private:
         asks the audio side to widen the window when it is too short. */
     void noteDelayMs (float ms) noexcept;
     void widenWindow() noexcept;
-    void processPiece (float* output, const float* input, unsigned n) noexcept;
+    void processPiece (float* output, const float* input, const float* gain, unsigned n) noexcept;
 
     static void checkRequestMs (float ms, const char* what);
 
