@@ -144,6 +144,8 @@ private:
         state change processPiece makes after it, or null (nothing changed)
         when the block needs processPieces. */
     T* takeSteadySection (unsigned n, bool gainOnly = false) noexcept;
+    /** The state change processPiece makes after a steady piece. */
+    void endSteadyPiece() noexcept;
     /** The block of up to 16 channels whose crossfades are updated already:
         the steady recursive sections through the multi-channel kernel, the
         other channels through processPieces. */

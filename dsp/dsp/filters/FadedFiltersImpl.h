@@ -281,6 +281,19 @@ T* FadedFilters<T>::steadyFilter() noexcept
 }
 
 template <typename T>
+void FadedFilters<T>::endSteadyPiece() noexcept
+{
+    // What processPiece does after a steady piece.
+    if (counter == 0)
+    {
+        if (state == 3)
+            state = 1;
+        else if (state == 5)
+            state = 0;
+    }
+}
+
+template <typename T>
 T* FadedFilters<T>::takeSteadySection (unsigned n, bool gainOnly) noexcept
 {
     T* steady = n > 0 ? steadyFilter() : nullptr;
@@ -288,14 +301,7 @@ T* FadedFilters<T>::takeSteadySection (unsigned n, bool gainOnly) noexcept
     {
         if (steady == nullptr || steady->isGainOnly() != gainOnly)
             return nullptr;
-        // What processPiece does after a steady piece.
-        if (counter == 0)
-        {
-            if (state == 3)
-                state = 1;
-            else if (state == 5)
-                state = 0;
-        }
+        endSteadyPiece();
         return steady;
     }
     else
@@ -385,19 +391,24 @@ void FadedFilters<T>::runUpdated (FadedFilters* const* filters, float* const* ou
     for (unsigned c = 0; c < numChannels && c < 16; ++c)
     {
         FadedFilters& f = *filters[c];
-        T* steady = f.takeSteadySection (n);
+        T* steady = nullptr;
+        if constexpr (std::is_same<T, BiquadIPP>::value)
+            steady = n > 0 ? f.steadyFilter() : nullptr;
         if (steady == nullptr)
         {
-            // A steady gain (a flat filter) is its copy or product at once,
-            // as processPieces would give it piece by piece.
-            if (T* gain = f.takeSteadySection (n, true))
-                gain->process (outputs[c], inputs[c], n);
-            else
-                f.processPieces (outputs[c], inputs[c], n, false);
+            f.processPieces (outputs[c], inputs[c], n, false);
             continue;
         }
         if constexpr (std::is_same<T, BiquadIPP>::value)
         {
+            f.endSteadyPiece();
+            if (steady->isGainOnly())
+            {
+                // A steady gain (a flat filter) is its copy or product at
+                // once, as processPieces would give it piece by piece.
+                steady->process (outputs[c], inputs[c], n);
+                continue;
+            }
             out[count] = outputs[c];
             in[count] = inputs[c];
             taps[count] = steady->getTaps();
