@@ -176,11 +176,12 @@ TEST (SignalMatrix, BlockLength)
                                                          options));
 }
 
-TEST (SignalMatrix, StaticMatrixAddsTheInputsInTheirOrder)
+TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
 {
     // Each output gets out + in_i x g_io for i in input order, one product
     // and one sum per term (gains within the threshold skipped), whether
-    // the outputs are apart from the inputs or one of them is an input.
+    // the outputs are apart from the inputs or one of them is an input, for
+    // fixed gains and for gains that ramp no more.
     constexpr unsigned numIn = 5, numOut = 3, n = 37;
     olv::Matrix<float> g (numIn, numOut);
     for (unsigned i = 0; i < numIn; ++i)
@@ -213,12 +214,29 @@ TEST (SignalMatrix, StaticMatrixAddsTheInputsInTheirOrder)
                     for (unsigned k = 0; k < n; ++k)
                         eout[o][k] = eout[o][k] + ein[i][k] * g (i, o);
 
-        olv::StaticSignalMatrix m (numIn, numOut);
-        m.setGains (g);
-        m.processAccumulate (out.data(), in.data(), n);
-        for (unsigned o = 0; o < numOut; ++o)
-            for (unsigned k = 0; k < n; ++k)
-                ASSERT_EQ (out[o][k], eout[o][k]) << (aliased ? "aliased" : "apart") << " output " << o << " sample " << k;
+        // The same block through a static matrix and through a steady ramped one.
+        const std::vector<float> inputsBefore = inputs, outputsBefore = outputs;
+        for (bool ramped : { false, true })
+        {
+            inputs = inputsBefore;
+            outputs = outputsBefore;
+            olv::StaticSignalMatrix fixed (numIn, numOut);
+            fixed.setGains (g);
+            olv::SignalMatrix steady (numIn, numOut);
+            steady.setRampTime (0.0f);
+            for (unsigned i = 0; i < numIn; ++i)
+                for (unsigned o = 0; o < numOut; ++o)
+                    steady.setGain (i, o, g (i, o), true);
+            if (ramped)
+                steady.processAccumulate (out.data(), in.data(), n);
+            else
+                fixed.processAccumulate (out.data(), in.data(), n);
+            for (unsigned o = 0; o < numOut; ++o)
+                for (unsigned k = 0; k < n; ++k)
+                    ASSERT_EQ (out[o][k], eout[o][k]) << (ramped ? "SignalMatrix " : "StaticSignalMatrix ")
+                                                      << (aliased ? "aliased" : "apart") << " output " << o
+                                                      << " sample " << k;
+        }
     }
 }
 
