@@ -40,11 +40,6 @@ const ModeName* modeNames (std::size_t& count)
     return table;
 }
 
-inline bool isNearestMode (Delay::InterpolationMode mode) noexcept
-{
-    return (static_cast<int32_t> (mode) & ~4) == 0;
-}
-
 inline bool isFourPointMode (Delay::InterpolationMode mode) noexcept
 {
     switch (mode)
@@ -366,14 +361,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
     if (isNearestMode (mode))
     {
         // A copy from the rounded position: no guards, no coefficient.
-        uint64_t r = splitPosition (getWriteIndex() + startOffset + windowSize, d, true).j & mask;
-        for (unsigned done = 0; done < n;)
-        {
-            const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
-            copyBlock (output + done, buffer.data() + 4 + r, chunk);
-            done += chunk;
-            r = (r + chunk) & mask;
-        }
+        readNearest (output, n, d, startOffset);
         return;
     }
     const Position pos = splitPosition (getWriteIndex() + startOffset + windowSize, d, false);
@@ -422,7 +410,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
 void Delay::readRamped (float* output, const float* delays, unsigned n, InterpolationMode mode, float& state,
                         uint64_t startOffset) noexcept
 {
-    const bool round = isNearestMode (mode) || ! isKnownMode (mode);
+    const bool round = Delay::isNearestMode (mode) || ! isKnownMode (mode);
     refreshGuards (mode);
     const float* base = buffer.data() + 4;
     const uint64_t w = getWriteIndex() + startOffset + windowSize;
@@ -466,7 +454,10 @@ void Delay::processPiece (float* output, const float* input, const float* gain, 
     if (! delay.isRamping())
     {
         delay.advance (0); // a glide of 0 samples lands on its target
-        readConstant (output, n, delay.getCurrentValue(), interpolationMode, allpassState);
+        if (isNearestMode (interpolationMode))
+            readNearest (output, n, delay.getCurrentValue());
+        else
+            readConstant (output, n, delay.getCurrentValue(), interpolationMode, allpassState);
     }
     else
     {

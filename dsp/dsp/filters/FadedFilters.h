@@ -80,6 +80,14 @@ public:
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
 
+    /** False when updateCrossfade would change nothing (no change published,
+        no preparation waiting to fade), so a caller may skip it. */
+    bool isCrossfadeUpdateDue() const noexcept
+    {
+        bool immediate = false;
+        return handOver.peek (immediate) || state == 2 || state == 4;
+    }
+
     /** Channel 0 through processChannel when inlet 0 is active, otherwise the
         connected outputs are zeroed and the crossfade does not advance. */
     void process (float** outputs, float** inputs, unsigned n) override;

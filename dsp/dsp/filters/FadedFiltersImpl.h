@@ -337,8 +337,10 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
             {
                 FadedFilters& f1 = *first[c];
                 FadedFilters& f2 = *second[c];
-                f1.updateCrossfade();
-                f2.updateCrossfade();
+                if (f1.isCrossfadeUpdateDue())
+                    f1.updateCrossfade();
+                if (f2.isCrossfadeUpdateDue())
+                    f2.updateCrossfade();
                 BiquadIPP* s1 = n > 0 ? f1.steadyFilter() : nullptr;
                 BiquadIPP* s2 = n > 0 ? f2.steadyFilter() : nullptr;
                 if (s1 != nullptr && s2 != nullptr && ! s1->isGainOnly() && ! s2->isGainOnly())
@@ -430,7 +432,8 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
         {
             const unsigned count = std::min (numChannels - begin, group);
             for (unsigned c = begin; c < begin + count; ++c)
-                filters[c]->updateCrossfade();
+                if (filters[c]->isCrossfadeUpdateDue())
+                    filters[c]->updateCrossfade();
             runUpdated (filters + begin, outputs + begin, inputs + begin, count, n);
         }
     }
