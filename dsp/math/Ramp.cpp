@@ -103,15 +103,6 @@ void Ramp::process (float* output, uint64_t n) noexcept
     }
 }
 
-void Ramp::advance (uint64_t n) noexcept
-{
-    const uint64_t m = std::min (n, remaining);
-    current += static_cast<float> (m) * increment;
-    remaining -= m;
-    if (remaining == 0)
-        current = target;
-}
-
 float Ramp::getValueAt (uint64_t k) const noexcept
 {
     if (length == 0)

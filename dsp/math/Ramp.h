@@ -46,7 +46,14 @@ public:
 
     /** Moves n samples on without writing: current += min (n, remaining)
         increment, the target once the run ends. */
-    void advance (uint64_t n) noexcept;
+    void advance (uint64_t n) noexcept
+    {
+        const uint64_t m = n < remaining ? n : remaining;
+        current += static_cast<float> (m) * increment;
+        remaining -= m;
+        if (remaining == 0)
+            current = target;
+    }
 
     /** The value k samples ahead, without advancing: the current value when
         no run was set up (length 0), the target at or past the end. */

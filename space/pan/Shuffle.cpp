@@ -90,9 +90,21 @@ olv::Vector<unsigned> Shuffle::defaultPermutation (unsigned n)
 }
 
 //==============================================================================
+unsigned Shuffle::getCapacity() const noexcept
+{
+    return (unsigned) std::min<size_t> (buffer.getNumSamples(), work.size());
+}
+
+float Shuffle::mixUnscaled (float** in, unsigned frames, float* const*& channels) noexcept
+{
+    const float scale = mixInto (in, 0, std::min (frames, getCapacity()));
+    channels = channelScratch.data();
+    return scale;
+}
+
 void Shuffle::process (float** out, float** in, unsigned frames)
 {
-    const unsigned capacity = (unsigned) std::min<size_t> (buffer.getNumSamples(), work.size());
+    const unsigned capacity = getCapacity();
     if (numChannels == 0 || capacity == 0)
         return;
     for (unsigned offset = 0; offset < frames; offset += capacity)
@@ -100,6 +112,14 @@ void Shuffle::process (float** out, float** in, unsigned frames)
 }
 
 void Shuffle::mixPiece (float** out, float** in, unsigned offset, unsigned length) noexcept
+{
+    const float scale = mixInto (in, offset, length);
+    // y is complete before any output is written, so out may alias in.
+    for (unsigned i = 0; i < numChannels; ++i)
+        olv::VectorOps::multiplyConstant (out[i] + offset, channelScratch[i], scale, length);
+}
+
+float Shuffle::mixInto (float** in, unsigned offset, unsigned length) noexcept
 {
     const unsigned n = numChannels;
     float** y = buffer.getChannels();
@@ -141,11 +161,9 @@ void Shuffle::mixPiece (float** out, float** in, unsigned offset, unsigned lengt
         }
     }
 
-    // y is complete before any output is written, so out may alias in.
     for (unsigned i = 0; i < n; ++i)
         channelScratch[i] = y[permutationEnabled ? permutation[i] : i];
-    for (unsigned i = 0; i < n; ++i)
-        olv::VectorOps::multiplyConstant (out[i] + offset, channelScratch[i], scale, length);
+    return scale;
 }
 
 //==============================================================================

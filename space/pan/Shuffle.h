@@ -46,6 +46,15 @@ public:
         the same channels as in. Thread: audio; never allocates. */
     void process (float** out, float** in, unsigned frames) override;
 
+    /** The mix without its last step: y = M x of frames samples (at most
+        getCapacity()) into the shuffler's own buffer, and the scale s. Output
+        i of process would be s * channels[i] (the reordering applied to the
+        table). For an owner that folds the scale into its next copy, with the
+        same result to the bit. Thread: audio; never allocates. */
+    float mixUnscaled (float** in, unsigned frames, float* const*& channels) noexcept;
+    /** The longest piece mixUnscaled takes, in samples. */
+    unsigned getCapacity() const noexcept;
+
     /** Resizes the work buffers to size samples. Allocates. */
     void bufferSizeChanged (unsigned size) override;
 
@@ -76,6 +85,7 @@ public:
 
 private:
     void mixPiece (float** out, float** in, unsigned offset, unsigned length) noexcept;
+    float mixInto (float** in, unsigned offset, unsigned length) noexcept;
 
     unsigned numChannels;
     olv::AudioBuffer<float> buffer;

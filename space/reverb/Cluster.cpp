@@ -1,5 +1,7 @@
 #include "space/reverb/Cluster.h"
 
+#include "dsp/math/VectorOps.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,8 +69,24 @@ void Cluster::process (float** out, float** in, unsigned n)
             inView[c] = in[c] + done;
             outView[c] = out[c] + done;
         }
-        shuffle.process (w, inView.data(), m);
-        delays->process (outView.data(), w, m);
+        if (m <= shuffle.getCapacity())
+        {
+            // The shuffler's scale is applied as each line is written.
+            float* const* mixed = nullptr;
+            const float scale = shuffle.mixUnscaled (inView.data(), m, mixed);
+            for (unsigned c = 0; c < channels; ++c)
+            {
+                if (delays->isInletAndOutletConnected (static_cast<int> (c)))
+                    delays->getChannel (c).processChannelScaled (outView[c], mixed[c], scale, m);
+                else
+                    olv::VectorOps::zero (outView[c], m);
+            }
+        }
+        else
+        {
+            shuffle.process (w, inView.data(), m);
+            delays->process (outView.data(), w, m);
+        }
         done += m;
     }
 }

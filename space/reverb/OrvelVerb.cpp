@@ -19,6 +19,39 @@ Pan::Type pannerTypeFor (unsigned numSpeakers) noexcept
 {
     return numSpeakers <= 2 ? Pan::angular : Pan::vbap2d;
 }
+
+/** The early pair from the taps in one pass per pair channel: channel k is
+    the sum, in tap order, of (tap c x its gain) x gain over the taps c = k,
+    k + 2, ... (at least two taps), each product and sum the one the tap
+    weighting and foldChannelPointers form. */
+void weightAndFoldTaps (float* const* pair, const float* const* taps, const float* tapGains, unsigned numTaps,
+                        float gain, unsigned n) noexcept
+{
+    for (unsigned k = 0; k < 2; ++k)
+    {
+        float* out = pair[k];
+        unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+        using olv::VectorOps::lanes::Float4;
+        using olv::VectorOps::lanes::load;
+        using olv::VectorOps::lanes::store;
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4 a = (load (taps[k] + i) * tapGains[k]) * gain;
+            for (unsigned c = k + 2; c < numTaps; c += 2)
+                a = a + (load (taps[c] + i) * tapGains[c]) * gain;
+            store (out + i, a);
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            float a = (taps[k][i] * tapGains[k]) * gain;
+            for (unsigned c = k + 2; c < numTaps; c += 2)
+                a = a + (taps[c][i] * tapGains[c]) * gain;
+            out[i] = a;
+        }
+    }
+}
 } // namespace
 
 OrvelVerb::OrvelVerb (unsigned numInternalChannels)
@@ -280,10 +313,15 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     }
     directPanner->processAccumulate (out, sources, n);
 
-    for (unsigned c = 0; c < numInternals; ++c)
-        multiplyConstantInPlace (taps[c], audioTapGains[c], n);
     float** pair = earlyPair.getChannels();
-    foldChannelPointers (pair, 2, taps, numInternals, Ge, n);
+    if (numInternals >= 2)
+        weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
+    else
+    {
+        for (unsigned c = 0; c < numInternals; ++c)
+            multiplyConstantInPlace (taps[c], audioTapGains[c], n);
+        foldChannelPointers (pair, 2, taps, numInternals, Ge, n);
+    }
     earlyFilter.process (pair, pair, n);
     earlyPanner->processAccumulate (out, pair, n);
 

@@ -15,6 +15,54 @@ constexpr float kInitialMinDelayMs = 52.91f;
 
 bool finite (float v) noexcept { return std::isfinite (v); }
 
+/** One line's feedback and output in one pass: fb = y + g x (the sum, the
+    copy or the difference for g = 1, 0, -1) and out = y * invG, with the
+    element operations of the VectorOps kernels. out may be x. */
+void feedbackAndOutput (float* fb, float* out, const float* y, const float* x, float g, float invG,
+                        unsigned m) noexcept
+{
+    unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::load;
+    using olv::VectorOps::lanes::store;
+    using Float4 = olv::VectorOps::lanes::Float4;
+    if (g == 1.0f)
+        for (; i + 4 <= m; i += 4)
+        {
+            const Float4 v = load (y + i);
+            store (fb + i, v + load (x + i));
+            store (out + i, v * invG);
+        }
+    else if (g == 0.0f)
+        for (; i + 4 <= m; i += 4)
+        {
+            const Float4 v = load (y + i);
+            store (fb + i, v);
+            store (out + i, v * invG);
+        }
+    else if (g == -1.0f)
+        for (; i + 4 <= m; i += 4)
+        {
+            const Float4 v = load (y + i);
+            store (fb + i, v - load (x + i));
+            store (out + i, v * invG);
+        }
+    else
+        for (; i + 4 <= m; i += 4)
+        {
+            const Float4 v = load (y + i);
+            store (fb + i, v + load (x + i) * g);
+            store (out + i, v * invG);
+        }
+#endif
+    for (; i < m; ++i)
+    {
+        const float v = y[i];
+        fb[i] = g == 1.0f ? v + x[i] : g == 0.0f ? v : g == -1.0f ? v - x[i] : v + x[i] * g;
+        out[i] = v * invG;
+    }
+}
+
 /** A flag argument: T, F, or an integer where only 1 means true. */
 bool isFlag (const olv::OSCMessage& m) noexcept
 {
@@ -223,26 +271,23 @@ void Reverb::process (float** out, float** in, unsigned n)
         else
             olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, y, numLines, m);
         for (unsigned c = 0; c < numLines; ++c)
-        {
-            const float* x = in[c] + offset;
-            if (g == 1.0f)
-                olv::VectorOps::add (fb[c], y[c], x, m);
-            else if (g == 0.0f)
-                olv::VectorOps::copy (fb[c], y[c], m);
-            else if (g == -1.0f)
-                olv::VectorOps::subtract (fb[c], y[c], x, m);
-            else
-            {
-                olv::VectorOps::copy (fb[c], y[c], m);
-                olv::VectorOps::addProductConstant (fb[c], x, g, m);
-            }
-            olv::VectorOps::multiplyConstant (out[c] + offset, y[c], invG, m);
-        }
-        mixer.process (fb, fb, m);
+            feedbackAndOutput (fb[c], out[c] + offset, y[c], in[c] + offset, g, invG, m);
         // Written over the positions just read as "now": a pass lasts the
-        // tap's delay exactly, whatever the sub-block length.
-        for (unsigned c = 0; c < numLines; ++c)
-            lines[c]->write (fb[c], m, -static_cast<int> (m));
+        // tap's delay exactly, whatever the sub-block length. The mixer's
+        // scale is applied as the mix is written.
+        if (m <= mixer.getCapacity())
+        {
+            float* const* mixed = nullptr;
+            const float scale = mixer.mixUnscaled (fb, m, mixed);
+            for (unsigned c = 0; c < numLines; ++c)
+                lines[c]->writeScaled (mixed[c], scale, m, -static_cast<int> (m));
+        }
+        else
+        {
+            mixer.process (fb, fb, m);
+            for (unsigned c = 0; c < numLines; ++c)
+                lines[c]->write (fb[c], m, -static_cast<int> (m));
+        }
         offset += m;
     }
     lastSubBlocks = count;

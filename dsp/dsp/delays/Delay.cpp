@@ -40,11 +40,6 @@ const ModeName* modeNames (std::size_t& count)
     return table;
 }
 
-inline bool isNearestMode (Delay::InterpolationMode mode) noexcept
-{
-    return (static_cast<int32_t> (mode) & ~4) == 0;
-}
-
 inline bool isFourPointMode (Delay::InterpolationMode mode) noexcept
 {
     switch (mode)
@@ -104,6 +99,21 @@ inline void copyBlock (float* dst, const float* src, uint64_t n) noexcept
 #endif
     for (; i < n; ++i)
         dst[i] = src[i];
+}
+
+/** dst[i] = src[i] * gain for arrays that do not overlap, as copyBlock. */
+inline void scaleBlock (float* dst, const float* src, float gain, uint64_t n) noexcept
+{
+    uint64_t i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; i + 8 <= n; i += 8)
+    {
+        VectorOps::lanes::store (dst + i, VectorOps::lanes::load (src + i) * gain);
+        VectorOps::lanes::store (dst + i + 4, VectorOps::lanes::load (src + i + 4) * gain);
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i] * gain;
 }
 
 /** One output sample from the element at p (ring position j) with fraction f. */
@@ -316,6 +326,19 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
     }
 }
 
+void Delay::writeScaled (const float* input, float gain, unsigned n, int offset) noexcept
+{
+    uint64_t r = (getWriteIndex() + static_cast<uint64_t> (static_cast<int64_t> (offset))) & mask;
+    unsigned done = 0;
+    while (done < n)
+    {
+        const uint64_t chunk = std::min<uint64_t> (windowSize - r, n - done);
+        scaleBlock (buffer.data() + 4 + r, input + done, gain, chunk);
+        done += static_cast<unsigned> (chunk);
+        r = (r + chunk) & mask;
+    }
+}
+
 void Delay::refreshGuards (InterpolationMode mode) noexcept
 {
     float* b = buffer.data();
@@ -338,14 +361,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
     if (isNearestMode (mode))
     {
         // A copy from the rounded position: no guards, no coefficient.
-        uint64_t r = splitPosition (getWriteIndex() + startOffset + windowSize, d, true).j & mask;
-        for (unsigned done = 0; done < n;)
-        {
-            const unsigned chunk = static_cast<unsigned> (std::min<uint64_t> (windowSize - r, n - done));
-            copyBlock (output + done, buffer.data() + 4 + r, chunk);
-            done += chunk;
-            r = (r + chunk) & mask;
-        }
+        readNearest (output, n, d, startOffset);
         return;
     }
     const Position pos = splitPosition (getWriteIndex() + startOffset + windowSize, d, false);
@@ -394,7 +410,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
 void Delay::readRamped (float* output, const float* delays, unsigned n, InterpolationMode mode, float& state,
                         uint64_t startOffset) noexcept
 {
-    const bool round = isNearestMode (mode) || ! isKnownMode (mode);
+    const bool round = Delay::isNearestMode (mode) || ! isKnownMode (mode);
     refreshGuards (mode);
     const float* base = buffer.data() + 4;
     const uint64_t w = getWriteIndex() + startOffset + windowSize;
@@ -428,14 +444,20 @@ void Delay::glideValues (const Ramp& ramp, uint64_t blockLength, uint64_t from, 
     }
 }
 
-void Delay::processPiece (float* output, const float* input, unsigned n) noexcept
+void Delay::processPiece (float* output, const float* input, const float* gain, unsigned n) noexcept
 {
     widenWindowIfAsked();
-    write (input, n, 0);
+    if (gain != nullptr)
+        writeScaled (input, *gain, n, 0);
+    else
+        write (input, n, 0);
     if (! delay.isRamping())
     {
         delay.advance (0); // a glide of 0 samples lands on its target
-        readConstant (output, n, delay.getCurrentValue(), interpolationMode, allpassState);
+        if (isNearestMode (interpolationMode))
+            readNearest (output, n, delay.getCurrentValue());
+        else
+            readConstant (output, n, delay.getCurrentValue(), interpolationMode, allpassState);
     }
     else
     {
@@ -460,7 +482,17 @@ void Delay::processChannel (float* output, const float* input, unsigned n) noexc
     for (unsigned done = 0; done < n;)
     {
         const unsigned m = std::min (maximumPieceSamples, n - done);
-        processPiece (output + done, input + done, m);
+        processPiece (output + done, input + done, nullptr, m);
+        done += m;
+    }
+}
+
+void Delay::processChannelScaled (float* output, const float* input, float gain, unsigned n) noexcept
+{
+    for (unsigned done = 0; done < n;)
+    {
+        const unsigned m = std::min (maximumPieceSamples, n - done);
+        processPiece (output + done, input + done, &gain, m);
         done += m;
     }
 }

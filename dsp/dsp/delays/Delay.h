@@ -3,10 +3,12 @@
 #include "dsp/containers/Vector.h"
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/math/Ramp.h"
+#include "dsp/math/VectorOps.h"
 #include "dsp/osc/OscBundle.h"
 #include "dsp/osc/OscMessage.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -137,15 +139,42 @@ public:
         pieces. Never allocates. */
     void processChannel (float* output, const float* input, unsigned n) noexcept;
 
+    /** processChannel of input[i] * gain (one IEEE product each, formed as
+        the block is written), for an owner that folds a scale into the line. */
+    void processChannelScaled (float* output, const float* input, float gain, unsigned n) noexcept;
+
     /** Copies n samples into the ring from position (writeIndex + offset),
         wrapping; writeIndex is not moved. */
     void write (const float* input, unsigned n, int offset) noexcept;
+
+    /** As write, with input[i] * gain (one IEEE product each) stored. */
+    void writeScaled (const float* input, float gain, unsigned n, int offset) noexcept;
 
     /** Reads n samples at a constant delay (samples) relative to
         writeIndex + startOffset, with the mode and the caller's allpass
         state; the fraction is the same for the whole block. */
     void readConstant (float* output, unsigned n, float delaySamples, InterpolationMode mode,
                        float& allpassState, uint64_t startOffset = 0) noexcept;
+
+    /** True for the modes that read the nearest sample (nearest, nearestXfade). */
+    static bool isNearestMode (InterpolationMode mode) noexcept { return (static_cast<int32_t> (mode) & ~4) == 0; }
+
+    /** readConstant in a nearest mode: the samples from the position
+        writeIndex + startOffset - delaySamples rounded to the nearest
+        integer (a tie to the even position), one copy. */
+    void readNearest (float* output, unsigned n, float delaySamples, uint64_t startOffset = 0) noexcept
+    {
+        uint64_t r = nearestPosition (getWriteIndex() + startOffset + windowSize, delaySamples) & mask;
+        const float* ring = buffer.data() + 4;
+        for (unsigned done = 0; done < n;)
+        {
+            const uint64_t left = n - done;
+            const unsigned chunk = static_cast<unsigned> (windowSize - r < left ? windowSize - r : left);
+            copyFloats (output + done, ring + r, chunk);
+            done += chunk;
+            r = (r + chunk) & mask;
+        }
+    }
 
     /** Reads n samples at per-sample delays (samples), relative to
         writeIndex + startOffset. */
@@ -212,6 +241,35 @@ public:
     OSCBundle getState() const override;
 
 private:
+    /** base - d rounded to the nearest integer, a tie to the even result;
+        in 64 bits (the fraction alone in float), so exact for any base. */
+    static uint64_t nearestPosition (uint64_t base, float d) noexcept
+    {
+        const float whole = std::floor (d);
+        const float frac = d - whole; // exact: d and its floor are close floats
+        const uint64_t k = base - static_cast<uint64_t> (static_cast<int64_t> (whole));
+        if (frac < 0.5f)
+            return k;
+        if (frac > 0.5f)
+            return k - 1;
+        return (k & 1u) == 0 ? k : k - 1;
+    }
+
+    /** dst[i] = src[i] for arrays that do not overlap, four at a time. */
+    static void copyFloats (float* dst, const float* src, uint64_t n) noexcept
+    {
+        uint64_t i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+        for (; i + 8 <= n; i += 8)
+        {
+            VectorOps::lanes::store (dst + i, VectorOps::lanes::load (src + i));
+            VectorOps::lanes::store (dst + i + 4, VectorOps::lanes::load (src + i + 4));
+        }
+#endif
+        for (; i < n; ++i)
+            dst[i] = src[i];
+    }
+
     friend class TapOutEconomy;
     friend class MultiTapOutEconomy;
 
@@ -230,7 +288,7 @@ private:
         asks the audio side to widen the window when it is too short. */
     void noteDelayMs (float ms) noexcept;
     void widenWindow() noexcept;
-    void processPiece (float* output, const float* input, unsigned n) noexcept;
+    void processPiece (float* output, const float* input, const float* gain, unsigned n) noexcept;
 
     static void checkRequestMs (float ms, const char* what);
 

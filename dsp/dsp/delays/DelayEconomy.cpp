@@ -35,6 +35,12 @@ void DelayEconomy::processChannel (float* output, const float* input, unsigned n
     line.processChannel (output, input, n);
 }
 
+void DelayEconomy::processChannelScaled (float* output, const float* input, float gain, unsigned n) noexcept
+{
+    applyEconomyRule();
+    line.processChannelScaled (output, input, gain, n);
+}
+
 void DelayEconomy::process (float** outputs, float** inputs, unsigned n)
 {
     applyEconomyRule();

@@ -45,6 +45,8 @@ public:
 
     /** The rule, then one block through the line. Thread: audio. */
     void processChannel (float* output, const float* input, unsigned n) noexcept;
+    /** processChannel of input[i] * gain (Delay::processChannelScaled). */
+    void processChannelScaled (float* output, const float* input, float gain, unsigned n) noexcept;
 
     /** The line. */
     Delay& getLine() noexcept { return line; }

@@ -73,7 +73,10 @@ void TapOutEconomy::read (float* output, unsigned n, uint64_t startOffset) noexc
     if (! delay.isRamping())
     {
         delay.advance (0); // a glide of 0 samples lands on its target
-        line->readConstant (output, n, delay.getCurrentValue(), activeMode, allpassState, startOffset);
+        if (Delay::isNearestMode (activeMode))
+            line->readNearest (output, n, delay.getCurrentValue(), startOffset);
+        else
+            line->readConstant (output, n, delay.getCurrentValue(), activeMode, allpassState, startOffset);
         return;
     }
     float* delays = line->getDelayBuffer();

@@ -39,13 +39,6 @@ void CoefficientHandOver::publish (const float* values, bool immediate) noexcept
         busy[old & 0x0f].store (0, std::memory_order_release);
 }
 
-bool CoefficientHandOver::peek (bool& immediate) const noexcept
-{
-    const uint32_t word = published.load (std::memory_order_acquire);
-    immediate = (word & kImmediateBit) != 0;
-    return word != kNone;
-}
-
 int CoefficientHandOver::take (bool& immediate) noexcept
 {
     const uint32_t word = published.exchange (kNone, std::memory_order_acq_rel);

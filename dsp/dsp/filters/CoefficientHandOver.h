@@ -32,7 +32,12 @@ public:
     void publish (const float* values, bool immediate) noexcept;
 
     /** True when a list is pending; `immediate` then tells its flag. */
-    bool peek (bool& immediate) const noexcept;
+    bool peek (bool& immediate) const noexcept
+    {
+        const uint32_t word = published.load (std::memory_order_acquire);
+        immediate = (word & kImmediateBit) != 0;
+        return word != kNone;
+    }
 
     /** Takes the pending list: its slot (or -1 when none), owned by the
         caller until `release`; `immediate` tells its flag. Reader only. */

@@ -80,6 +80,14 @@ public:
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
 
+    /** False when updateCrossfade would change nothing (no change published,
+        no preparation waiting to fade), so a caller may skip it. */
+    bool isCrossfadeUpdateDue() const noexcept
+    {
+        bool immediate = false;
+        return handOver.peek (immediate) || state == 2 || state == 4;
+    }
+
     /** Channel 0 through processChannel when inlet 0 is active, otherwise the
         connected outputs are zeroed and the crossfade does not advance. */
     void process (float** outputs, float** inputs, unsigned n) override;
@@ -144,6 +152,8 @@ private:
         state change processPiece makes after it, or null (nothing changed)
         when the block needs processPieces. */
     T* takeSteadySection (unsigned n, bool gainOnly = false) noexcept;
+    /** The state change processPiece makes after a steady piece. */
+    void endSteadyPiece() noexcept;
     /** The block of up to 16 channels whose crossfades are updated already:
         the steady recursive sections through the multi-channel kernel, the
         other channels through processPieces. */

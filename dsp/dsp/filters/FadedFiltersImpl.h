@@ -281,6 +281,19 @@ T* FadedFilters<T>::steadyFilter() noexcept
 }
 
 template <typename T>
+void FadedFilters<T>::endSteadyPiece() noexcept
+{
+    // What processPiece does after a steady piece.
+    if (counter == 0)
+    {
+        if (state == 3)
+            state = 1;
+        else if (state == 5)
+            state = 0;
+    }
+}
+
+template <typename T>
 T* FadedFilters<T>::takeSteadySection (unsigned n, bool gainOnly) noexcept
 {
     T* steady = n > 0 ? steadyFilter() : nullptr;
@@ -288,14 +301,7 @@ T* FadedFilters<T>::takeSteadySection (unsigned n, bool gainOnly) noexcept
     {
         if (steady == nullptr || steady->isGainOnly() != gainOnly)
             return nullptr;
-        // What processPiece does after a steady piece.
-        if (counter == 0)
-        {
-            if (state == 3)
-                state = 1;
-            else if (state == 5)
-                state = 0;
-        }
+        endSteadyPiece();
         return steady;
     }
     else
@@ -331,8 +337,10 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
             {
                 FadedFilters& f1 = *first[c];
                 FadedFilters& f2 = *second[c];
-                f1.updateCrossfade();
-                f2.updateCrossfade();
+                if (f1.isCrossfadeUpdateDue())
+                    f1.updateCrossfade();
+                if (f2.isCrossfadeUpdateDue())
+                    f2.updateCrossfade();
                 BiquadIPP* s1 = n > 0 ? f1.steadyFilter() : nullptr;
                 BiquadIPP* s2 = n > 0 ? f2.steadyFilter() : nullptr;
                 if (s1 != nullptr && s2 != nullptr && ! s1->isGainOnly() && ! s2->isGainOnly())
@@ -385,19 +393,24 @@ void FadedFilters<T>::runUpdated (FadedFilters* const* filters, float* const* ou
     for (unsigned c = 0; c < numChannels && c < 16; ++c)
     {
         FadedFilters& f = *filters[c];
-        T* steady = f.takeSteadySection (n);
+        T* steady = nullptr;
+        if constexpr (std::is_same<T, BiquadIPP>::value)
+            steady = n > 0 ? f.steadyFilter() : nullptr;
         if (steady == nullptr)
         {
-            // A steady gain (a flat filter) is its copy or product at once,
-            // as processPieces would give it piece by piece.
-            if (T* gain = f.takeSteadySection (n, true))
-                gain->process (outputs[c], inputs[c], n);
-            else
-                f.processPieces (outputs[c], inputs[c], n, false);
+            f.processPieces (outputs[c], inputs[c], n, false);
             continue;
         }
         if constexpr (std::is_same<T, BiquadIPP>::value)
         {
+            f.endSteadyPiece();
+            if (steady->isGainOnly())
+            {
+                // A steady gain (a flat filter) is its copy or product at
+                // once, as processPieces would give it piece by piece.
+                steady->process (outputs[c], inputs[c], n);
+                continue;
+            }
             out[count] = outputs[c];
             in[count] = inputs[c];
             taps[count] = steady->getTaps();
@@ -419,7 +432,8 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
         {
             const unsigned count = std::min (numChannels - begin, group);
             for (unsigned c = begin; c < begin + count; ++c)
-                filters[c]->updateCrossfade();
+                if (filters[c]->isCrossfadeUpdateDue())
+                    filters[c]->updateCrossfade();
             runUpdated (filters + begin, outputs + begin, inputs + begin, count, n);
         }
     }

@@ -1,5 +1,13 @@
 #include "dsp/dsp/filters/Filter.h"
 
+#include "dsp/math/VectorOpsWide.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace olv
 {
 void Filter::process (float** outputs, float** inputs, unsigned n)
@@ -182,6 +190,168 @@ void runFourChannelPairs (float* const* outputs, const float* const* inputs, con
     a2.store (states2, first);
 }
 #endif
+#if defined(__x86_64__)
+// Eight channels in one AVX register on processors that have AVX2 (chosen at
+// run time with VectorOps' element kernels; the four-lane path above stays
+// for every x86-64). Eight samples
+// at a time go through a transposed 8 x 8 tile, so each channel is loaded
+// and stored as a row instead of lane by lane. The lane operations are the
+// scalar kernel's, in its order, on the same IEEE single values.
+#define OLV_FILTER_WIDE __attribute__ ((target ("avx2")))
+
+/** The rows of an 8 x 8 tile, transposed in place (moves only), written
+    out so that the tile stays in registers. */
+OLV_FILTER_WIDE inline void transposeWide (__m256& r0, __m256& r1, __m256& r2, __m256& r3, __m256& r4, __m256& r5,
+                                           __m256& r6, __m256& r7) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5);
+    const __m256 t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+    r0 = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r1 = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r2 = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r3 = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r4 = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r5 = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r6 = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r7 = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+/** The section of eight channels, lane l holding channel l. */
+struct WideSection
+{
+    __m256 b0, b1, b2, a1, a2, s1, s2;
+
+    /** The taps and states of channels first..first + 7. */
+    OLV_FILTER_WIDE inline void load (const float* const* taps, float* const* states, unsigned first) noexcept
+    {
+        const float* const* t = taps + first;
+        float* const* st = states + first;
+        b0 = _mm256_setr_ps (t[0][0], t[1][0], t[2][0], t[3][0], t[4][0], t[5][0], t[6][0], t[7][0]);
+        b1 = _mm256_setr_ps (t[0][1], t[1][1], t[2][1], t[3][1], t[4][1], t[5][1], t[6][1], t[7][1]);
+        b2 = _mm256_setr_ps (t[0][2], t[1][2], t[2][2], t[3][2], t[4][2], t[5][2], t[6][2], t[7][2]);
+        a1 = _mm256_setr_ps (t[0][4], t[1][4], t[2][4], t[3][4], t[4][4], t[5][4], t[6][4], t[7][4]);
+        a2 = _mm256_setr_ps (t[0][5], t[1][5], t[2][5], t[3][5], t[4][5], t[5][5], t[6][5], t[7][5]);
+        s1 = _mm256_setr_ps (st[0][0], st[1][0], st[2][0], st[3][0], st[4][0], st[5][0], st[6][0], st[7][0]);
+        s2 = _mm256_setr_ps (st[0][1], st[1][1], st[2][1], st[3][1], st[4][1], st[5][1], st[6][1], st[7][1]);
+    }
+
+    OLV_FILTER_WIDE inline void store (float* const* states, unsigned first) const noexcept
+    {
+        alignas (32) float v1[8], v2[8];
+        _mm256_store_ps (v1, s1);
+        _mm256_store_ps (v2, s2);
+        for (unsigned l = 0; l < 8; ++l)
+        {
+            states[first + l][0] = v1[l];
+            states[first + l][1] = v2[l];
+        }
+    }
+
+    /** One sample: runCascade's three lines, lane by lane, in their order. */
+    OLV_FILTER_WIDE inline __m256 step (__m256 x) noexcept
+    {
+        const __m256 y = _mm256_add_ps (_mm256_mul_ps (b0, x), s1);
+        s1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, x), _mm256_mul_ps (a1, y)), s2);
+        s2 = _mm256_sub_ps (_mm256_mul_ps (b2, x), _mm256_mul_ps (a2, y));
+        return y;
+    }
+};
+
+/** Eight channels from `first` in the eight lanes, each sample through
+    sections[0], then sections[1] when there are two (in series). */
+template <unsigned numSections>
+OLV_FILTER_WIDE inline void runEightWide (float* const* outputs, const float* const* inputs, unsigned first,
+                                          unsigned n, WideSection* sections) noexcept
+{
+    // Local copies, so that the recursions stay in registers.
+    WideSection f1 = sections[0];
+    WideSection f2 = sections[numSections - 1];
+    auto step = [&f1, &f2] (__m256 x) OLV_FILTER_WIDE {
+        if constexpr (numSections == 2)
+            return f2.step (f1.step (x));
+        else
+            return f1.step (x);
+    };
+    const float* const* in = inputs + first;
+    float* const* out = outputs + first;
+    const float *i0 = in[0], *i1 = in[1], *i2 = in[2], *i3 = in[3], *i4 = in[4], *i5 = in[5], *i6 = in[6],
+                *i7 = in[7];
+    float *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3], *o4 = out[4], *o5 = out[5], *o6 = out[6],
+          *o7 = out[7];
+    unsigned i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        // Every row is read before any is written: a channel's output may be its input.
+        __m256 r0 = _mm256_loadu_ps (i0 + i), r1 = _mm256_loadu_ps (i1 + i), r2 = _mm256_loadu_ps (i2 + i),
+               r3 = _mm256_loadu_ps (i3 + i), r4 = _mm256_loadu_ps (i4 + i), r5 = _mm256_loadu_ps (i5 + i),
+               r6 = _mm256_loadu_ps (i6 + i), r7 = _mm256_loadu_ps (i7 + i);
+        transposeWide (r0, r1, r2, r3, r4, r5, r6, r7);
+        r0 = step (r0);
+        r1 = step (r1);
+        r2 = step (r2);
+        r3 = step (r3);
+        r4 = step (r4);
+        r5 = step (r5);
+        r6 = step (r6);
+        r7 = step (r7);
+        transposeWide (r0, r1, r2, r3, r4, r5, r6, r7);
+        _mm256_storeu_ps (o0 + i, r0);
+        _mm256_storeu_ps (o1 + i, r1);
+        _mm256_storeu_ps (o2 + i, r2);
+        _mm256_storeu_ps (o3 + i, r3);
+        _mm256_storeu_ps (o4 + i, r4);
+        _mm256_storeu_ps (o5 + i, r5);
+        _mm256_storeu_ps (o6 + i, r6);
+        _mm256_storeu_ps (o7 + i, r7);
+    }
+    for (; i < n; ++i)
+    {
+        const __m256 y = step (_mm256_setr_ps (i0[i], i1[i], i2[i], i3[i], i4[i], i5[i], i6[i], i7[i]));
+        alignas (32) float v[8];
+        _mm256_store_ps (v, y);
+        o0[i] = v[0];
+        o1[i] = v[1];
+        o2[i] = v[2];
+        o3[i] = v[3];
+        o4[i] = v[4];
+        o5[i] = v[5];
+        o6[i] = v[6];
+        o7[i] = v[7];
+    }
+    sections[0] = f1;
+    if constexpr (numSections == 2)
+        sections[1] = f2;
+}
+
+OLV_FILTER_WIDE void runEightChannelsWide (float* const* outputs, const float* const* inputs,
+                                           const float* const* taps, float* const* states, unsigned first,
+                                           unsigned n) noexcept
+{
+    WideSection f;
+    f.load (taps, states, first);
+    runEightWide<1> (outputs, inputs, first, n, &f);
+    f.store (states, first);
+}
+
+OLV_FILTER_WIDE void runEightChannelPairsWide (float* const* outputs, const float* const* inputs,
+                                               const float* const* taps1, float* const* states1,
+                                               const float* const* taps2, float* const* states2, unsigned first,
+                                               unsigned n) noexcept
+{
+    WideSection f[2];
+    f[0].load (taps1, states1, first);
+    f[1].load (taps2, states2, first);
+    runEightWide<2> (outputs, inputs, first, n, f);
+    f[0].store (states1, first);
+    f[1].store (states2, first);
+}
+#endif
 } // namespace
 
 void runSectionPairs (float* const* outputs, const float* const* inputs, const float* const* taps1,
@@ -190,6 +360,11 @@ void runSectionPairs (float* const* outputs, const float* const* inputs, const f
 {
     unsigned c = 0;
 #if defined(__GNUC__) || defined(__clang__)
+#if defined(__x86_64__)
+    if (VectorOps::wide::enabled)
+        for (; c + 8 <= numChannels; c += 8)
+            runEightChannelPairsWide (outputs, inputs, taps1, states1, taps2, states2, c, n);
+#endif
     for (; c + 2 * laneCount <= numChannels; c += 2 * laneCount)
         runEightChannelPairs (outputs, inputs, taps1, states1, taps2, states2, c, n);
     for (; c + laneCount <= numChannels; c += laneCount)
@@ -207,6 +382,11 @@ void runSections (float* const* outputs, const float* const* inputs, const float
 {
     unsigned c = 0;
 #if defined(__GNUC__) || defined(__clang__)
+#if defined(__x86_64__)
+    if (VectorOps::wide::enabled)
+        for (; c + 8 <= numChannels; c += 8)
+            runEightChannelsWide (outputs, inputs, taps, states, c, n);
+#endif
     for (; c + 2 * laneCount <= numChannels; c += 2 * laneCount)
         runEightChannels (outputs, inputs, taps, states, c, n);
     for (; c + laneCount <= numChannels; c += laneCount)

@@ -1,5 +1,6 @@
 #include "dsp/dsp/matrix/SignalMatrix.h"
 
+#include "dsp/dsp/matrix/MatrixTerms.h"
 #include "dsp/math/VectorOps.h"
 
 #include <algorithm>
@@ -106,6 +107,19 @@ void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned 
     if (rampLength == 0)
     {
         rampPosition = 0;
+        constexpr unsigned cached = matrixterms::maximumTerms;
+        if (numIn <= cached && numOut <= cached)
+        {
+            // The connections once per block, then each output in one pass.
+            bool connected[cached], active[cached];
+            for (unsigned o = 0; o < numOut; ++o)
+                connected[o] = isOutletConnected (static_cast<int> (o));
+            for (unsigned i = 0; i < numIn; ++i)
+                active[i] = isInletActive (static_cast<int> (i));
+            if (matrixterms::accumulateSteady (outputs, inputs, numIn, numOut, endGains.data(), connected, active,
+                                               silentGain, n))
+                return;
+        }
         for (unsigned i = 0; i < numIn; ++i)
         {
             if (! isInletActive (static_cast<int> (i)))

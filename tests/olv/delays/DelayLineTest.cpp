@@ -239,6 +239,37 @@ TEST (DelayLine, UnconnectedInletZeroesAndStandsStill)
     EXPECT_EQ (line.getWriteIndex(), 0u);
 }
 
+TEST (DelayLine, ScaledBlocksAreTheBlocksOfTheScaledInput)
+{
+    // processChannelScaled (x, g) writes x[i] x g as it goes: the output is
+    // processChannel's of the products, to the bit, through a steady delay,
+    // a glide and a block longer than the 8192-sample pieces.
+    Delay plain (100.0f, Delay::linear), scaled (100.0f, Delay::linear);
+    for (Delay* d : { &plain, &scaled })
+    {
+        d->setSampleRateAndBufferSize (48000.0f, 64, true);
+        d->setDelay (3.3f, true);
+    }
+    const float gain = 0.35355338f;
+    const unsigned blocks[] = { 64, 7, 9000, 64, 1 };
+    unsigned seed = 11;
+    for (unsigned b = 0; b < 5; ++b)
+    {
+        if (b == 2)
+            for (Delay* d : { &plain, &scaled })
+                d->setDelay (20.0f, false);
+        const unsigned n = blocks[b];
+        const std::vector<float> x = olvtest::noise (n, seed++);
+        std::vector<float> products (n), a (n), c (n);
+        for (unsigned i = 0; i < n; ++i)
+            products[i] = x[i] * gain;
+        plain.processChannel (a.data(), products.data(), n);
+        scaled.processChannelScaled (c.data(), x.data(), gain, n);
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_EQ (a[i], c[i]) << "block " << b << " sample " << i;
+    }
+}
+
 TEST (DelayLine, GrowingBeyondTheMaximumClearsTheRing)
 {
     Delay line (1000.0f, Delay::nearest);

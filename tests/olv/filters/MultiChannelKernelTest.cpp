@@ -5,6 +5,7 @@
 
 #include "dsp/dsp/filters/FadedBiquad.h"
 #include "dsp/dsp/filters/Filter.h"
+#include "dsp/math/VectorOpsWide.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,25 @@ class FilterKernelsSections : public ::testing::TestWithParam<KernelCase>
 {
 };
 
-TEST_P (FilterKernelsSections, MatchTheSingleChannelKernelToTheBit)
+/** Runs check with the AVX2 kernels off, then on when the processor has
+    them: both paths must give the single-channel kernel's bits. */
+template <typename Check>
+void onBothPaths (Check&& check)
 {
-    const KernelCase& c = GetParam();
+    const bool detected = olv::VectorOps::wide::enabled;
+    for (bool wide : { false, true })
+    {
+        if (wide && ! detected)
+            continue;
+        olv::VectorOps::wide::enabled = wide;
+        SCOPED_TRACE (wide ? "eight-lane path" : "four-lane path");
+        check();
+    }
+    olv::VectorOps::wide::enabled = detected;
+}
+
+void checkSections (const KernelCase& c)
+{
     Noise noise (c.channels * 131u + c.samples);
     std::vector<std::vector<float>> taps, input, output, expected;
     std::vector<std::vector<float>> states, expectedStates;
@@ -119,9 +136,8 @@ TEST_P (FilterKernelsSections, MatchTheSingleChannelKernelToTheBit)
 }
 
 // Two sections in series per channel: the two single-channel passes, to the bit.
-TEST_P (FilterKernelsSections, PairsMatchTwoSingleChannelPasses)
+void checkPairs (const KernelCase& c)
 {
-    const KernelCase& c = GetParam();
     Noise noise (c.channels * 17u + c.samples + 5u);
     std::vector<std::vector<float>> taps1, taps2, states1, states2, input, expected;
     for (unsigned ch = 0; ch < c.channels; ++ch)
@@ -169,10 +185,21 @@ TEST_P (FilterKernelsSections, PairsMatchTwoSingleChannelPasses)
     }
 }
 
+TEST_P (FilterKernelsSections, MatchTheSingleChannelKernelToTheBit)
+{
+    onBothPaths ([this] { checkSections (GetParam()); });
+}
+
+TEST_P (FilterKernelsSections, PairsMatchTwoSingleChannelPasses)
+{
+    onBothPaths ([this] { checkPairs (GetParam()); });
+}
+
 const KernelCase kernelCases[] = {
     { "OneChannel", 1, 64, false },     { "ThreeChannels", 3, 64, true },    { "FourChannels", 4, 65, false },
     { "FiveChannels", 5, 1, true },     { "EightChannels", 8, 64, true },    { "ElevenChannels", 11, 130, false },
     { "SixteenChannels", 16, 64, true }, { "NoSamples", 8, 0, false },       { "NoChannels", 0, 64, false },
+    { "EightChannelsShortTail", 8, 29, false }, { "NineChannels", 9, 40, true }, { "SixteenChannelsFewSamples", 16, 7, false },
 };
 
 INSTANTIATE_TEST_SUITE_P (Counts, FilterKernelsSections, ::testing::ValuesIn (kernelCases),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -173,6 +174,70 @@ TEST (SignalMatrix, BlockLength)
     options.blockLengths = { 700, 33 };
     EXPECT_TRUE (olvtest::sameOutputAfterUnitBufferSize (factory, { olvtest::noise (5000, 1), olvtest::noise (5000, 2) },
                                                          options));
+}
+
+TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
+{
+    // Each output gets out + in_i x g_io for i in input order, one product
+    // and one sum per term (gains within the threshold skipped), whether
+    // the outputs are apart from the inputs or one of them is an input, for
+    // fixed gains and for gains that ramp no more.
+    constexpr unsigned numIn = 5, numOut = 3, n = 37;
+    olv::Matrix<float> g (numIn, numOut);
+    for (unsigned i = 0; i < numIn; ++i)
+        for (unsigned o = 0; o < numOut; ++o)
+            g (i, o) = (i + o) % 4 == 3 ? 0.00005f : 0.1f + 0.37f * static_cast<float> (i) - 0.21f * static_cast<float> (o);
+    for (bool aliased : { false, true })
+    {
+        // One block of storage for the inputs, one for the outputs.
+        std::vector<float> inputs = olvtest::noise (numIn * n, 50), outputs = olvtest::noise (numOut * n, 51);
+        std::vector<float> expectedInputs = inputs, expectedOutputs = outputs;
+        std::vector<float*> in, out, ein, eout;
+        for (unsigned i = 0; i < numIn; ++i)
+        {
+            in.push_back (inputs.data() + i * n);
+            ein.push_back (expectedInputs.data() + i * n);
+        }
+        for (unsigned o = 0; o < numOut; ++o)
+        {
+            out.push_back (outputs.data() + o * n);
+            eout.push_back (expectedOutputs.data() + o * n);
+        }
+        if (aliased)
+        {
+            out[1] = in[3]; // output 1 is input 3's buffer
+            eout[1] = ein[3];
+        }
+        for (unsigned i = 0; i < numIn; ++i)
+            for (unsigned o = 0; o < numOut; ++o)
+                if (std::fabs (g (i, o)) > 0.0001f)
+                    for (unsigned k = 0; k < n; ++k)
+                        eout[o][k] = eout[o][k] + ein[i][k] * g (i, o);
+
+        // The same block through a static matrix and through a steady ramped one.
+        const std::vector<float> inputsBefore = inputs, outputsBefore = outputs;
+        for (bool ramped : { false, true })
+        {
+            inputs = inputsBefore;
+            outputs = outputsBefore;
+            olv::StaticSignalMatrix fixed (numIn, numOut);
+            fixed.setGains (g);
+            olv::SignalMatrix steady (numIn, numOut);
+            steady.setRampTime (0.0f);
+            for (unsigned i = 0; i < numIn; ++i)
+                for (unsigned o = 0; o < numOut; ++o)
+                    steady.setGain (i, o, g (i, o), true);
+            if (ramped)
+                steady.processAccumulate (out.data(), in.data(), n);
+            else
+                fixed.processAccumulate (out.data(), in.data(), n);
+            for (unsigned o = 0; o < numOut; ++o)
+                for (unsigned k = 0; k < n; ++k)
+                    ASSERT_EQ (out[o][k], eout[o][k]) << (ramped ? "SignalMatrix " : "StaticSignalMatrix ")
+                                                      << (aliased ? "aliased" : "apart") << " output " << o
+                                                      << " sample " << k;
+        }
+    }
 }
 
 } // namespace

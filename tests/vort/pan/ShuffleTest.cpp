@@ -175,6 +175,34 @@ TEST (Shuffle, InPlaceEqualsOutOfPlaceForEveryBlockLength)
         }
 }
 
+TEST (Shuffle, UnscaledMixTimesItsScaleIsTheOutput)
+{
+    // Every mode: process's output i is scale x channels[i] of mixUnscaled,
+    // one product per element, so the two agree to the bit; the scale is
+    // the closed form's (1/sqrt n, 0.5 for 12, 1 for householder).
+    for (unsigned n : { 4u, 6u, 8u, 12u, 16u })
+    {
+        const unsigned frames = 37;
+        std::vector<std::vector<float>> a (n), outs (n, std::vector<float> (frames, 0.0f));
+        std::vector<float*> ap, op;
+        for (unsigned c = 0; c < n; ++c)
+        {
+            a[c] = olvtest::noise (frames, 300 + c);
+            ap.push_back (a[c].data());
+            op.push_back (outs[c].data());
+        }
+        Shuffle mixed (n), unscaled (n);
+        mixed.process (op.data(), ap.data(), frames);
+        float* const* channels = nullptr;
+        const float scale = unscaled.mixUnscaled (ap.data(), frames, channels);
+        const float expected = n == 12 ? 0.5f : (n == 6 ? 1.0f : 1.0f / std::sqrt (static_cast<float> (n)));
+        EXPECT_EQ (scale, expected) << n;
+        for (unsigned c = 0; c < n; ++c)
+            for (unsigned s = 0; s < frames; ++s)
+                ASSERT_EQ (outs[c][s], channels[c][s] * scale) << n << " channel " << c << " sample " << s;
+    }
+}
+
 TEST (Shuffle, SmallBuffersGiveTheSameOutput)
 {
     for (unsigned n : { 6u, 8u, 12u })
