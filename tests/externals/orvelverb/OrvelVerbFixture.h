@@ -4,6 +4,8 @@
 
 #include "externals/orvelverb/OrvelVerbObject.h"
 
+#include "tests/externals/AtomsText.h"
+
 #include "max/OrvelMaxSymbols.h"
 #include "platform/maxhost/HostCounts.h"
 #include "platform/maxhost/HostTest.h"
@@ -76,23 +78,7 @@ protected:
         ("%g"), integers, symbols; separated by blanks. */
     static std::string singleText (const std::vector<t_atom>& a)
     {
-        std::string out;
-        char number[32];
-        for (const t_atom& v : a)
-        {
-            if (! out.empty())
-                out += ' ';
-            if (v.a_type == A_FLOAT)
-            {
-                std::snprintf (number, sizeof number, "%g", static_cast<float> (v.a_w.w_float));
-                out += number;
-            }
-            else if (v.a_type == A_LONG)
-                out += std::to_string (v.a_w.w_long);
-            else if (v.a_type == A_SYM)
-                out += v.a_w.w_sym->s_name;
-        }
-        return out;
+        return externaltest::singleText (static_cast<long> (a.size()), a.data());
     }
 
     /** The attribute's value as text, floats at single precision ("<error>" when it cannot be read). */
@@ -108,22 +94,7 @@ protected:
     }
 
     /** Parses a message text; the words NaN, inf and -inf become float atoms. */
-    static std::vector<t_atom> atoms (const std::string& text)
-    {
-        std::vector<t_atom> a = maxhost::parseAtoms (text).atoms;
-        for (t_atom& v : a)
-            if (v.a_type == A_SYM)
-            {
-                const std::string w = v.a_w.w_sym->s_name;
-                if (w == "NaN")
-                    atom_setfloat (&v, std::numeric_limits<double>::quiet_NaN());
-                else if (w == "inf")
-                    atom_setfloat (&v, std::numeric_limits<double>::infinity());
-                else if (w == "-inf")
-                    atom_setfloat (&v, -std::numeric_limits<double>::infinity());
-            }
-        return a;
-    }
+    static std::vector<t_atom> atoms (const std::string& text) { return externaltest::messageAtoms (text); }
 
     /** Sends a message given as text (see atoms) to the left inlet. */
     static void send (t_orvelverb* x, const std::string& text)

@@ -64,18 +64,6 @@ const Row kRows[] = {
     { "useopengl", "long", "use openGL rendering", "<none>", "0", "0", "1", "<none>", "style onoff" },
 };
 
-std::vector<std::string> attributeNames (t_object* x)
-{
-    long ac = 0;
-    t_symbol** av = nullptr;
-    std::vector<std::string> names;
-    if (object_attr_getnames (x, &ac, &av) == MAX_ERR_NONE)
-        for (long i = 0; i < ac; ++i)
-            names.push_back (av[i]->s_name);
-    sysmem_freeptr (av);
-    return names;
-}
-
 t_symbol* typeOf (const char* attr)
 {
     t_object* a = class_attr_get (orvelverb_control_getclass(), gensym (attr));

@@ -5,12 +5,13 @@
 
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
 
+#include "tests/externals/AtomsText.h"
+
 #include "platform/maxhost/HostCounts.h"
 #include "platform/maxhost/HostTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,10 +35,10 @@ protected:
 
     void TearDown() override { maxhost::test::reset(); }
 
-    /** Creates an object (the test fails when the host refuses it), runs
+    /** Creates an object (the test fails when the host refuses it) and runs
         what its creation left queued (the deferred viewer settings, the
-        panel's first slider reports) and clears the records. */
-    t_orvelverb_control* make (const std::string& box = kBox)
+        panel's first slider reports); the records stay. */
+    static t_orvelverb_control* create (const std::string& box)
     {
         std::string why;
         t_object* x = maxhost::createObject (box, &why);
@@ -45,8 +46,15 @@ protected:
         if (x == nullptr)
             throw std::runtime_error ("no object for " + box);
         maxhost::runUntilIdle();
-        maxhost::test::clearRecords();
         return reinterpret_cast<t_orvelverb_control*> (x);
+    }
+
+    /** Creates an object, drains what its creation queued and clears the records. */
+    t_orvelverb_control* make (const std::string& box = kBox)
+    {
+        t_orvelverb_control* x = create (box);
+        maxhost::test::clearRecords();
+        return x;
     }
 
     static t_object* ob (t_orvelverb_control* x) { return &x->ob; }
@@ -55,38 +63,32 @@ protected:
     static std::vector<std::string> warnings() { return maxhost::test::consoleTexts (Kind::Warning); }
 
     /** Atoms as text: floats at single precision ("%g"), integers, symbols. */
-    static std::string text (long ac, const t_atom* av)
-    {
-        std::string out;
-        char number[32];
-        for (long i = 0; i < ac; ++i)
-        {
-            if (! out.empty())
-                out += ' ';
-            const t_atom& v = av[i];
-            if (v.a_type == A_FLOAT)
-            {
-                std::snprintf (number, sizeof number, "%g", static_cast<float> (v.a_w.w_float));
-                out += number;
-            }
-            else if (v.a_type == A_LONG)
-                out += std::to_string (v.a_w.w_long);
-            else if (v.a_type == A_SYM)
-                out += v.a_w.w_sym->s_name;
-        }
-        return out;
-    }
+    static std::string text (long ac, const t_atom* av) { return externaltest::singleText (ac, av); }
 
     /** The attribute's value as text ("<error>" when it cannot be read). */
-    static std::string value (t_orvelverb_control* x, const char* attr)
+    static std::string value (t_object* o, const char* attr)
     {
         long ac = 0;
         t_atom* av = nullptr;
-        if (object_attr_getvalueof (ob (x), gensym (attr), &ac, &av) != MAX_ERR_NONE)
+        if (object_attr_getvalueof (o, gensym (attr), &ac, &av) != MAX_ERR_NONE)
             return "<error>";
         std::string t = text (ac, av);
         sysmem_freeptr (av);
         return t;
+    }
+    static std::string value (t_orvelverb_control* x, const char* attr) { return value (ob (x), attr); }
+
+    /** The names of an object's attributes, in their order. */
+    static std::vector<std::string> attributeNames (t_object* o)
+    {
+        long ac = 0;
+        t_symbol** av = nullptr;
+        std::vector<std::string> names;
+        if (object_attr_getnames (o, &ac, &av) == MAX_ERR_NONE)
+            for (long i = 0; i < ac; ++i)
+                names.push_back (av[i]->s_name);
+        sysmem_freeptr (av);
+        return names;
     }
 
     /** A property of a class attribute as text ("<none>" when missing). */
@@ -108,6 +110,16 @@ protected:
     static void send (t_orvelverb_control* x, const std::string& message)
     {
         ASSERT_TRUE (maxhost::sendText (ob (x), 0, message)) << message;
+    }
+
+    /** The messages the object sent on one outlet since the last clearRecords. */
+    static std::vector<maxhost::test::OutletMessage> sentOn (t_orvelverb_control* x, long outlet)
+    {
+        std::vector<maxhost::test::OutletMessage> out;
+        for (const auto& m : maxhost::test::outletMessages())
+            if (m.object == ob (x) && m.outlet == outlet)
+                out.push_back (m);
+        return out;
     }
 
     /** Notifications of modification sent by the object since the last clearRecords. */

@@ -19,18 +19,6 @@
 
 namespace
 {
-std::vector<std::string> attributeNames (t_object* x)
-{
-    long ac = 0;
-    t_symbol** av = nullptr;
-    std::vector<std::string> names;
-    if (object_attr_getnames (x, &ac, &av) == MAX_ERR_NONE)
-        for (long i = 0; i < ac; ++i)
-            names.push_back (av[i]->s_name);
-    sysmem_freeptr (av);
-    return names;
-}
-
 /** The first n words of a text. */
 std::string firstWords (const std::string& text, size_t n)
 {

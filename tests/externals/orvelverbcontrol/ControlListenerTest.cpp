@@ -303,20 +303,12 @@ protected:
     static std::vector<std::string> mainTexts (t_orvelverb_control* x)
     {
         std::vector<std::string> out;
-        for (const auto& m : maxhost::test::outletMessages())
-            if (m.object == &x->ob && m.outlet == 0)
-                out.push_back (m.selector + " " + text (static_cast<long> (m.atoms.size()), m.atoms.data()));
+        for (const auto& m : mainMessages (x))
+            out.push_back (m.selector + " " + text (static_cast<long> (m.atoms.size()), m.atoms.data()));
         return out;
     }
 
-    static std::vector<maxhost::test::OutletMessage> mainMessages (t_orvelverb_control* x)
-    {
-        std::vector<maxhost::test::OutletMessage> out;
-        for (const auto& m : maxhost::test::outletMessages())
-            if (m.object == &x->ob && m.outlet == 0)
-                out.push_back (m);
-        return out;
-    }
+    static std::vector<maxhost::test::OutletMessage> mainMessages (t_orvelverb_control* x) { return sentOn (x, 0); }
 
     static long modifiedCount (t_orvelverb_control* x) { return modifications (x); }
 

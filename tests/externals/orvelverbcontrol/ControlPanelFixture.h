@@ -92,13 +92,7 @@ protected:
         panel's reports from then on and clears the host's records. */
     t_orvelverb_control* make (const std::string& box = kBox)
     {
-        std::string why;
-        t_object* o = maxhost::createObject (box, &why);
-        EXPECT_NE (o, nullptr) << box << ": " << why;
-        if (o == nullptr)
-            throw std::runtime_error ("no object for " + box);
-        auto* x = reinterpret_cast<t_orvelverb_control*> (o);
-        maxhost::runUntilIdle();
+        t_orvelverb_control* x = create (box);
         // Creation sends the whole state through the object's listener.
         listenerSends = ! outletTexts (x).empty();
         reports.push_back (std::make_unique<PanelReports> (*x->panel));
@@ -115,10 +109,8 @@ protected:
     static std::vector<std::string> outletTexts (t_orvelverb_control* x)
     {
         std::vector<std::string> out;
-        for (const auto& m : maxhost::test::outletMessages())
+        for (const auto& m : sentOn (x, 0))
         {
-            if (m.object != ob (x) || m.outlet != 0)
-                continue;
             std::string t = m.selector;
             for (const t_atom& a : m.atoms)
             {

@@ -29,26 +29,6 @@ protected:
         maxhost::test::clearRecords();
     }
 
-    /** An attribute's value as text, floats "%g". */
-    static std::string value (t_object* o, const char* attr)
-    {
-        long ac = 0;
-        t_atom* av = nullptr;
-        if (object_attr_getvalueof (o, gensym (attr), &ac, &av) != MAX_ERR_NONE)
-            return "<error>";
-        std::string t;
-        for (long i = 0; i < ac; ++i)
-        {
-            t += i > 0 ? " " : "";
-            if (av[i].a_type == A_FLOAT)
-                t += PanelReports::number (static_cast<float> (av[i].a_w.w_float));
-            else if (av[i].a_type == A_LONG)
-                t += std::to_string (av[i].a_w.w_long);
-        }
-        sysmem_freeptr (av);
-        return t;
-    }
-
     const Vort::OrvelVerb& engine() const { return *reinterpret_cast<t_orvelverb*> (reverb)->engine; }
 
     t_orvelverb_control* control = nullptr;

@@ -2,6 +2,8 @@
 // flags and every property against a table written from the attribute
 // declarations, the clip filters, the deferred setters, the counts the
 // per-source arrays read, and long fields that keep to their own width.
+#include "tests/externals/orvelverbcontrol/ControlFixture.h"
+
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
 
 #include "max/MaxAttribute.h"
@@ -113,46 +115,16 @@ const std::vector<Expected> kViewer = {
 };
 // clang-format on
 
-class ControlViewerAttributes : public ::testing::Test
+class ControlViewerAttributes : public ControlHostTest
 {
 protected:
     void SetUp() override
     {
-        maxhost::test::reset();
-        maxhost::test::setConsoleEcho (false);
-        orvelverb_control_main();
-        std::string why;
-        x = reinterpret_cast<t_orvelverb_control*> (
-            maxhost::createObject ("orvelverb~.control @numsources 3 @numspeakers 5 @numinternals 8", &why));
-        ASSERT_NE (x, nullptr) << why;
-        maxhost::runUntilIdle();
-        maxhost::test::clearRecords();
+        ControlHostTest::SetUp();
+        x = make ("orvelverb~.control @numsources 3 @numspeakers 5 @numinternals 8");
     }
-    void TearDown() override { maxhost::test::reset(); }
 
     t_object* ob() const { return &x->ob; }
-
-    /** Atoms as text: floats at single precision ("%g"), longs, symbols. */
-    static std::string text (long ac, const t_atom* av)
-    {
-        std::string out;
-        char number[32];
-        for (long i = 0; i < ac; ++i)
-        {
-            if (! out.empty())
-                out += ' ';
-            if (av[i].a_type == A_FLOAT)
-            {
-                std::snprintf (number, sizeof number, "%g", static_cast<float> (av[i].a_w.w_float));
-                out += number;
-            }
-            else if (av[i].a_type == A_LONG)
-                out += std::to_string (av[i].a_w.w_long);
-            else if (av[i].a_type == A_SYM)
-                out += av[i].a_w.w_sym->s_name;
-        }
-        return out;
-    }
 
     /** A property of an attribute as text; "<none>" when it is missing. */
     std::string property (const char* attribute, const char* name) const
@@ -169,16 +141,7 @@ protected:
         return t;
     }
 
-    std::string value (const char* attribute) const
-    {
-        long ac = 0;
-        t_atom* av = nullptr;
-        if (object_attr_getvalueof (ob(), gensym (attribute), &ac, &av) != MAX_ERR_NONE)
-            return "<error>";
-        const std::string t = text (ac, av);
-        sysmem_freeptr (av);
-        return t;
-    }
+    std::string value (const char* attribute) const { return ControlHostTest::value (x, attribute); }
 
     void set (const char* attribute, const std::string& values)
     {
@@ -204,13 +167,7 @@ protected:
 
 TEST_F (ControlViewerAttributes, RegisteredInOrderAfterTheRenderingOptions)
 {
-    long ac = 0;
-    t_symbol** names = nullptr;
-    ASSERT_EQ (object_attr_getnames (ob(), &ac, &names), MAX_ERR_NONE);
-    std::vector<std::string> all;
-    for (long i = 0; i < ac; ++i)
-        all.push_back (names[i]->s_name);
-    sysmem_freeptr (names);
+    const std::vector<std::string> all = attributeNames (ob());
 
     size_t start = 0;
     while (start < all.size() && all[start] != "useopengl")

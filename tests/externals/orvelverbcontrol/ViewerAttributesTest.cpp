@@ -361,33 +361,6 @@ bool hasViewerTable (t_orvelverb_control* x)
 {
     return object_attr_get (&x->ob, gensym ("gridmode")) != nullptr && object_attr_get (&x->ob, gensym ("yaw")) != nullptr;
 }
-
-/** The attribute's value as text: floats at single precision ("%g"). */
-std::string valueText (t_orvelverb_control* x, const char* attr)
-{
-    long ac = 0;
-    t_atom* av = nullptr;
-    if (object_attr_getvalueof (&x->ob, gensym (attr), &ac, &av) != MAX_ERR_NONE)
-        return "<error>";
-    std::string out;
-    char number[32];
-    for (long k = 0; k < ac; ++k)
-    {
-        if (! out.empty())
-            out += ' ';
-        if (av[k].a_type == A_FLOAT)
-        {
-            std::snprintf (number, sizeof number, "%g", static_cast<float> (av[k].a_w.w_float));
-            out += number;
-        }
-        else if (av[k].a_type == A_LONG)
-            out += std::to_string (av[k].a_w.w_long);
-        else if (av[k].a_type == A_SYM)
-            out += av[k].a_w.w_sym->s_name;
-    }
-    sysmem_freeptr (av);
-    return out;
-}
 } // namespace
 
 TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
@@ -415,7 +388,7 @@ TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
     for (const Case& c : cases)
     {
         setThroughHost (x, c.name, c.text);
-        EXPECT_EQ (valueText (x, c.name), c.expected) << c.name;
+        EXPECT_EQ (value (x, c.name), c.expected) << c.name;
     }
 }
 
@@ -427,7 +400,7 @@ TEST_F (ViewerHostTest, SquareGridSurvivesAStateRoundTrip)
     plane (x).keyPressed (juce::KeyPress ('g'));
     maxhost::runUntilIdle();
     viewer_copyviewersettings (x);
-    EXPECT_EQ (valueText (x, "gridmode"), "cartesian");
+    EXPECT_EQ (value (x, "gridmode"), "cartesian");
     std::vector<t_atom> state;
     ASSERT_EQ (maxhost::test::pattrGet (ob (x), state), MAX_ERR_NONE);
     t_orvelverb_control* y = make();

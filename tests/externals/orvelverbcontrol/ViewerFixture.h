@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,22 +28,7 @@ protected:
     static std::vector<std::string> posts() { return maxhost::test::consoleTexts (Kind::Post); }
 
     /** Parses a message text; the words NaN, inf and -inf become float atoms. */
-    static std::vector<t_atom> atoms (const std::string& text)
-    {
-        std::vector<t_atom> a = maxhost::parseAtoms (text).atoms;
-        for (t_atom& v : a)
-            if (v.a_type == A_SYM)
-            {
-                const std::string w = v.a_w.w_sym->s_name;
-                if (w == "NaN")
-                    atom_setfloat (&v, std::numeric_limits<double>::quiet_NaN());
-                else if (w == "inf")
-                    atom_setfloat (&v, std::numeric_limits<double>::infinity());
-                else if (w == "-inf")
-                    atom_setfloat (&v, -std::numeric_limits<double>::infinity());
-            }
-        return a;
-    }
+    static std::vector<t_atom> atoms (const std::string& text) { return externaltest::messageAtoms (text); }
 
     /** Sends a message given as text to the left inlet, then drains the queues. */
     static void send (t_orvelverb_control* x, const std::string& text)
