@@ -29,11 +29,7 @@ protected:
 
     Window id() const { return static_cast<Window> (window); }
 
-    int mapState()
-    {
-        XWindowAttributes a;
-        return probe.attributes (id(), a) ? a.map_state : -1;
-    }
+    int mapState() { return probe.mapState (id()); }
 
     x11probe::Probe probe;
     NativeWindowHandle window = kNoWindow;

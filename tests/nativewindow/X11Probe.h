@@ -52,6 +52,13 @@ public:
         return XGetWindowAttributes (display, w, &a) != 0;
     }
 
+    /** The window's map state (IsUnmapped, IsUnviewable, IsViewable); -1 when it cannot be read. */
+    int mapState (Window w)
+    {
+        XWindowAttributes a;
+        return attributes (w, a) ? a.map_state : -1;
+    }
+
     /** The top-left corner of the window on the root window. */
     void rootPosition (Window w, int& x, int& y)
     {

@@ -33,15 +33,9 @@ protected:
         return found.empty() ? 0 : found.front();
     }
 
-    int mapState (Window w)
-    {
-        XWindowAttributes a;
-        return probe.attributes (w, a) ? a.map_state : -1;
-    }
-
     bool waitForMapState (Window w, int state)
     {
-        return x11probe::waitFor ([&] { return mapState (w) == state; }, pump);
+        return x11probe::waitFor ([&] { return probe.mapState (w) == state; }, pump);
     }
 
     bool waitForPosition (Window w, int x, int y)
@@ -174,7 +168,7 @@ TEST_F (ControlWindow, CloseHidesAndOpenShowsTheSameWindow)
     ASSERT_TRUE (maxhost::test::doubleClick (ob (x)));
     maxhost::runUntilIdle();
     EXPECT_EQ (probe.topLevelsTitled ("window"), std::vector<Window> ({ w })); // one window, the same
-    EXPECT_EQ (mapState (w), IsViewable);
+    EXPECT_EQ (probe.mapState (w), IsViewable);
     EXPECT_TRUE (x->panel->isVisible());
 }
 
@@ -225,7 +219,9 @@ TEST_F (ControlWindow, CtrlWReachesThePanel)
     }, pump));
     // The object's listener answers the close request with wclose.
     if (listenerSends)
+    {
         EXPECT_TRUE (waitForMapState (w, IsUnmapped));
+    }
 }
 
 TEST_F (ControlWindow, FreedWhileShownDestroysTheWindow)
