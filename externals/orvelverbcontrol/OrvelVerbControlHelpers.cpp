@@ -46,6 +46,18 @@ float radiansToDegrees (float x)
     return x * (180.0f / 3.14159265358979323846f);
 }
 
+namespace
+{
+/** The full path of a file in a folder; empty when the host cannot say it. */
+olv::String pathName (short folder, const char* file)
+{
+    char full[MAX_PATH_CHARS] = {};
+    if (path_topathname (folder, file, full) != 0)
+        return olv::String();
+    return full;
+}
+} // namespace
+
 olv::String resolveFilePath (const olv::String& name)
 {
     if (name.empty())
@@ -59,10 +71,7 @@ olv::String resolveFilePath (const olv::String& name)
     t_fourcc type = 0;
     if (locatefile_extended (file, &folder, &type, nullptr, 0) != 0)
         return olv::String();
-    char full[MAX_PATH_CHARS] = {};
-    if (path_topathname (folder, file, full) != 0)
-        return olv::String();
-    return full;
+    return pathName (folder, file);
 }
 
 olv::String chooseFileToOpen()
@@ -72,10 +81,7 @@ olv::String chooseFileToOpen()
     t_fourcc type = 0;
     if (open_dialog (file, &folder, &type, nullptr, 0) != 0)
         return olv::String();
-    char full[MAX_PATH_CHARS] = {};
-    if (path_topathname (folder, file, full) != 0)
-        return olv::String();
-    return full;
+    return pathName (folder, file);
 }
 
 olv::String chooseFileToSave()

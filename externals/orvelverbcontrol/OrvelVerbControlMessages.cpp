@@ -315,6 +315,20 @@ void routeFilter (t_orvelverb_control* x, const char* selector, OrvelMaxSymbol r
     }
     orvelverb_control_defer_msg (x, sym (routed), ac, av);
 }
+
+/** A band that takes keyword forms (early, cluster) as well as a filter description. */
+template <size_t N>
+void routeBand (t_orvelverb_control* x, const Keyword (&keywords)[N], const char* selector, OrvelMaxSymbol routed,
+                long ac, t_atom* av)
+{
+    bool refused = false;
+    if (routeKeywordForm (x, keywords, ac, av, refused))
+        return;
+    if (refused)
+        invalid (x, selector, ac, av);
+    else
+        routeFilter (x, selector, routed, ac, av);
+}
 } // namespace
 
 //==============================================================================
@@ -343,24 +357,12 @@ void orvelverb_control_room (t_orvelverb_control* x, t_symbol* s, long ac, t_ato
 
 void orvelverb_control_early (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av)
 {
-    bool refused = false;
-    if (routeKeywordForm (x, kEarlyKeywords, ac, av, refused))
-        return;
-    if (refused)
-        invalid (x, "early", ac, av);
-    else
-        routeFilter (x, "early", kSym_early, ac, av);
+    routeBand (x, kEarlyKeywords, "early", kSym_early, ac, av);
 }
 
 void orvelverb_control_cluster (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av)
 {
-    bool refused = false;
-    if (routeKeywordForm (x, kClusterKeywords, ac, av, refused))
-        return;
-    if (refused)
-        invalid (x, "cluster", ac, av);
-    else
-        routeFilter (x, "cluster", kSym_cluster, ac, av);
+    routeBand (x, kClusterKeywords, "cluster", kSym_cluster, ac, av);
 }
 
 void orvelverb_control_reverb (t_orvelverb_control* x, t_symbol* s, long ac, t_atom* av)

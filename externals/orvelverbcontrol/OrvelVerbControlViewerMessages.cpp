@@ -109,6 +109,23 @@ bool sourceCoordinates (t_orvelverb_control* x, long i, long ac, t_atom* av)
     viewer_updatesourceposition (x, index, position);
     return true;
 }
+/** Reads the optional leading coordinate format word (ade, with a warning,
+    when there is none); k is where the values start. False for an unknown
+    format word. */
+bool readFormatWord (t_orvelverb_control* x, long ac, const t_atom* av, olv::Coordinates::Format& format, long& k)
+{
+    format = olv::Coordinates::Format::ade;
+    k = 0;
+    if (ac > 0 && av[0].a_type == A_SYM)
+    {
+        if (! orvelmax_getcoordinatesformat (av[0].a_w.w_sym, format))
+            return false;
+        k = 1;
+    }
+    else
+        object_warn (ob (x), "using default coordinate type (ade)");
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -272,17 +289,11 @@ bool viewer_readlistenerposition (t_orvelverb_control* x, long ac, const t_atom*
 {
     olv::Coordinates::Format format = olv::Coordinates::Format::ade;
     long k = 0;
-    if (ac > 0 && av[0].a_type == A_SYM)
+    if (! readFormatWord (x, ac, av, format, k))
     {
-        if (! orvelmax_getcoordinatesformat (av[0].a_w.w_sym, format))
-        {
-            object_error (ob (x), "unknown coordinate type");
-            return false;
-        }
-        k = 1;
+        object_error (ob (x), "unknown coordinate type");
+        return false;
     }
-    else
-        object_warn (ob (x), "using default coordinate type (ade)");
     const long n = olv::Coordinates::getNumValues (format);
     const long left = ac - k;
     if (left < n)
@@ -304,17 +315,11 @@ bool viewer_readpoints (t_orvelverb_control* x, long ac, const t_atom* av, olv::
 {
     olv::Coordinates::Format format = olv::Coordinates::Format::ade;
     long k = 0;
-    if (ac > 0 && av[0].a_type == A_SYM)
+    if (! readFormatWord (x, ac, av, format, k))
     {
-        if (! orvelmax_getcoordinatesformat (av[0].a_w.w_sym, format))
-        {
-            points.clear();
-            return false;
-        }
-        k = 1;
+        points.clear();
+        return false;
     }
-    else
-        object_warn (ob (x), "using default coordinate type (ade)");
     const long n = olv::Coordinates::getNumValues (format);
     const long left = ac - k;
     if (n <= 0 || left % n != 0)
