@@ -264,3 +264,16 @@ t_max_err orvelmax_readattributevalue (t_object* x, t_symbol* name, long& ac, t_
     }
     return e;
 }
+
+void orvelmax_adddocumentationattribute (t_class* c, const char* name, size_t offset, const olv::String& label)
+{
+    t_common_symbols_table* cs = orvelmax_common();
+    t_object* attr = attr_offset_new (name, cs->s_symbol, ATTR_GET_OPAQUE_USER | ATTR_SET_OPAQUE_USER, nullptr, nullptr,
+                                      static_cast<long> (offset));
+    if (attr == nullptr)
+        return;
+    class_addattr (c, attr);
+    class_attr_addattr_parse (c, name, "invisible", cs->s_long, 0, "1");
+    class_attr_addattr_format (c, name, "label", cs->s_symbol, 0, "s", gensym_tr (label.c_str()));
+    class_attr_addattr_format (c, name, "category", cs->s_symbol, 0, "s", gensym_tr ("documentation"));
+}

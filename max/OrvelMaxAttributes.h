@@ -6,6 +6,7 @@
 
 #include "dsp/common/String.h"
 
+#include <cstddef>
 #include <vector>
 
 /** Listing orders of orvelmax_getattributenames. */
@@ -43,3 +44,8 @@ void DumpAttribute (t_object* x, t_symbol* name, void* outlet);
 void PostValueOfAttribute (t_object* x, const olv::String& name);
 /** Sets the attribute to its default property (dontreset skipped unless forced). */
 void ResetAttributeToDefault (t_object* x, const olv::String& name, bool force, bool warn);
+
+/** Adds a documentation attribute to a class: a symbol field at offset
+    that cannot be set nor read, invisible, with its label, in the
+    documentation category. */
+void orvelmax_adddocumentationattribute (t_class* c, const char* name, size_t offset, const olv::String& label);

@@ -6,6 +6,7 @@
 
 #include "max/MaxXmlDocumentation.h"
 #include "max/OrvelMaxAtoms.h"
+#include "max/OrvelMaxAttributes.h"
 #include "max/OrvelMaxServices.h"
 #include "max/OrvelMaxSymbols.h"
 
@@ -104,19 +105,6 @@ void addAttribute (t_class* c, const AttributeRow& row)
         class_attr_addattr_parse (c, row.name, "dontreset", cs->s_long, 0, "1");
     if (row.order != 0)
         class_attr_addattr_parse (c, row.name, "order", cs->s_long, 0, std::to_string (row.order).c_str());
-}
-
-void addDocumentationAttribute (t_class* c, const char* name, size_t offset, const olv::String& label)
-{
-    t_common_symbols_table* cs = orvelmax_common();
-    t_object* attr = attr_offset_new (name, cs->s_symbol, ATTR_GET_OPAQUE_USER | ATTR_SET_OPAQUE_USER, nullptr, nullptr,
-                                      static_cast<long> (offset));
-    if (attr == nullptr)
-        return;
-    class_addattr (c, attr);
-    class_attr_addattr_parse (c, name, "invisible", cs->s_long, 0, "1");
-    class_attr_addattr_format (c, name, "label", cs->s_symbol, 0, "s", gensym_tr (label.c_str()));
-    class_attr_addattr_format (c, name, "category", cs->s_symbol, 0, "s", gensym_tr ("documentation"));
 }
 
 void digest (t_class* c, const char* name)
@@ -309,13 +297,13 @@ int orvelverb_main()
     orvelmax_usedictionaryconstructor (c);
 
     const olv::String className = "orvelverb~";
-    addDocumentationAttribute (c, "classdigest", offsetof (t_orvelverb, classdigest),
-                               Vort::MaxMspExternalDocumentation::getDigest (className));
-    addDocumentationAttribute (c, "classdescription", offsetof (t_orvelverb, classdescription),
-                               Vort::MaxMspExternalDocumentation::getDescription (className));
-    addDocumentationAttribute (c, "classseealso", offsetof (t_orvelverb, classseealso),
-                               Vort::MaxMspExternalDocumentation::getSeeAlso (className));
-    addDocumentationAttribute (c, "externalversion", offsetof (t_orvelverb, externalversion), versionText());
+    orvelmax_adddocumentationattribute (c, "classdigest", offsetof (t_orvelverb, classdigest),
+                                        Vort::MaxMspExternalDocumentation::getDigest (className));
+    orvelmax_adddocumentationattribute (c, "classdescription", offsetof (t_orvelverb, classdescription),
+                                        Vort::MaxMspExternalDocumentation::getDescription (className));
+    orvelmax_adddocumentationattribute (c, "classseealso", offsetof (t_orvelverb, classseealso),
+                                        Vort::MaxMspExternalDocumentation::getSeeAlso (className));
+    orvelmax_adddocumentationattribute (c, "externalversion", offsetof (t_orvelverb, externalversion), versionText());
 
     for (const AttributeRow& row : processingRows())
         addAttribute (c, row);

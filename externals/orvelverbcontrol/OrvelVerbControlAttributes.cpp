@@ -5,6 +5,7 @@
 #include "externals/orvelverbcontrol/OrvelVerbControlAttributeTable.h"
 #include "externals/orvelverbcontrol/OrvelVerbControlObject.h"
 
+#include "max/OrvelMaxAttributes.h"
 #include "max/OrvelMaxSymbols.h"
 #include "space/documentation/MaxMspExternalDocumentation.h"
 
@@ -172,18 +173,6 @@ std::vector<ControlAttributeRow> rows()
     return t;
 }
 
-void addDocumentationAttribute (t_class* c, const char* name, size_t offset, const olv::String& label)
-{
-    t_common_symbols_table* cs = orvelmax_common();
-    t_object* attr = attr_offset_new (name, cs->s_symbol, ATTR_GET_OPAQUE_USER | ATTR_SET_OPAQUE_USER, nullptr, nullptr,
-                                      static_cast<long> (offset));
-    if (attr == nullptr)
-        return;
-    class_addattr (c, attr);
-    class_attr_addattr_parse (c, name, "invisible", cs->s_long, 0, "1");
-    class_attr_addattr_format (c, name, "label", cs->s_symbol, 0, "s", gensym_tr (label.c_str()));
-    class_attr_addattr_format (c, name, "category", cs->s_symbol, 0, "s", gensym (str_tr ("documentation")));
-}
 } // namespace
 
 olv::String orvelverb_control_numbertext (ControlAttributeType type, double value)
@@ -238,13 +227,14 @@ void orvelverb_control_addattribute (t_class* c, const ControlAttributeRow& row)
 void orvelverb_control_adddocumentationattributes (t_class* c)
 {
     const olv::String className = "orvelverb~.control";
-    addDocumentationAttribute (c, "classdigest", FIELD (classdigest),
-                               Vort::MaxMspExternalDocumentation::getDigest (className));
-    addDocumentationAttribute (c, "classdescription", FIELD (classdescription),
-                               Vort::MaxMspExternalDocumentation::getDescription (className));
-    addDocumentationAttribute (c, "classseealso", FIELD (classseealso),
-                               Vort::MaxMspExternalDocumentation::getSeeAlso (className));
-    addDocumentationAttribute (c, "externalversion", FIELD (externalversion), orvelverb_control_versiontext());
+    orvelmax_adddocumentationattribute (c, "classdigest", FIELD (classdigest),
+                                        Vort::MaxMspExternalDocumentation::getDigest (className));
+    orvelmax_adddocumentationattribute (c, "classdescription", FIELD (classdescription),
+                                        Vort::MaxMspExternalDocumentation::getDescription (className));
+    orvelmax_adddocumentationattribute (c, "classseealso", FIELD (classseealso),
+                                        Vort::MaxMspExternalDocumentation::getSeeAlso (className));
+    orvelmax_adddocumentationattribute (c, "externalversion", FIELD (externalversion),
+                                        orvelverb_control_versiontext());
 }
 
 void orvelverb_control_addattributes (t_class* c)
