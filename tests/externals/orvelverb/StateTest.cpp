@@ -2,6 +2,7 @@
 // presets, dictionaries, the JSON file and the reference page.
 
 #include "OrvelVerbFixture.h"
+#include "tests/externals/RunCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,25 +16,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** Runs a shell command; its standard output, trailing blanks removed. */
-std::string run (const std::string& command, int& status)
-{
-    std::string out;
-    FILE* p = ::popen (command.c_str(), "r");
-    if (p == nullptr)
-    {
-        status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread (buffer, 1, sizeof buffer, p)) > 0)
-        out.append (buffer, n);
-    status = ::pclose (p);
-    while (! out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+using externaltest::run;
 
 /** A scratch folder that the test works in, removed afterwards. */
 struct ScratchFolder

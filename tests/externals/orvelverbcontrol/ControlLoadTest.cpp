@@ -3,6 +3,7 @@
 // attribute listed). Also the registration's refusal of a missing class.
 
 #include "ControlFixture.h"
+#include "tests/externals/RunCommand.h"
 
 #include "platform/maxhost/MaxGuiHooks.h"
 
@@ -21,21 +22,7 @@ namespace
 /** Runs a command; its standard output and error, trailing blanks removed. */
 std::string run (const std::string& command, int& status)
 {
-    std::string out;
-    FILE* p = ::popen ((command + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-    {
-        status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread (buffer, 1, sizeof buffer, p)) > 0)
-        out.append (buffer, n);
-    status = ::pclose (p);
-    while (! out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
+    return externaltest::run (command + " 2>&1", status);
 }
 
 /** A folder of its own under the temporary folder, removed at the end. */
