@@ -1,9 +1,11 @@
 #pragma once
 // Atoms and texts for the externals' host tests: atoms as the Max window
 // shows them at single precision, and message texts whose NaN, inf and
-// -inf words stand for those floats.
+// -inf words stand for those floats, and such a text sent as a message.
 
 #include "platform/maxhost/Host.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <limits>
@@ -52,5 +54,15 @@ inline std::vector<t_atom> messageAtoms (const std::string& text)
                 atom_setfloat (&v, -std::numeric_limits<double>::infinity());
         }
     return a;
+}
+
+/** Sends a message text (see messageAtoms) to the left inlet of x. */
+inline void sendMessageText (t_object* x, const std::string& text)
+{
+    std::vector<t_atom> a = messageAtoms (text);
+    ASSERT_FALSE (a.empty());
+    ASSERT_EQ (a[0].a_type, A_SYM) << text;
+    maxhost::sendMessage (x, 0, a[0].a_w.w_sym, static_cast<long> (a.size() - 1),
+                          a.size() > 1 ? a.data() + 1 : nullptr);
 }
 } // namespace externaltest

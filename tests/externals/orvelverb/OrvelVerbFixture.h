@@ -99,11 +99,7 @@ protected:
     /** Sends a message given as text (see atoms) to the left inlet. */
     static void send (t_orvelverb* x, const std::string& text)
     {
-        std::vector<t_atom> a = atoms (text);
-        ASSERT_FALSE (a.empty());
-        ASSERT_EQ (a[0].a_type, A_SYM) << text;
-        maxhost::sendMessage (ob (x), 0, a[0].a_w.w_sym, static_cast<long> (a.size() - 1),
-                              a.size() > 1 ? a.data() + 1 : nullptr);
+        externaltest::sendMessageText (ob (x), text);
     }
 
     /** The engine's state bundle as text lines, nested bundles flattened. */
