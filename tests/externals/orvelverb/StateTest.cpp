@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -23,8 +25,10 @@ struct ScratchFolder
 {
     ScratchFolder()
     {
-        path = fs::temp_directory_path() / ("orvelverb-state-" + std::to_string (::getpid()));
-        fs::create_directories (path);
+        std::string pattern = (fs::temp_directory_path() / "orvelverb-state-XXXXXX").string();
+        if (::mkdtemp (&pattern[0]) == nullptr)
+            throw std::runtime_error ("no scratch folder");
+        path = pattern;
         previous = fs::current_path();
         fs::current_path (path);
     }
