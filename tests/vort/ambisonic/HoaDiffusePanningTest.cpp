@@ -149,7 +149,9 @@ TEST (HoaDiffusePanning, FewInputsInThreeDimensionsGetDistinctUnitDirections)
         for (float g : inner.getTargetGains())
             EXPECT_TRUE (std::isfinite (g));
         if (n == 1)
+        {
             EXPECT_NEAR (dirs[0].y, 1.0f, 1e-6);
+        }
         if (n == 4)
         {
             EXPECT_NEAR (dirs[0].z, 1.0f, 1e-6); // one vertex up

@@ -141,9 +141,13 @@ TEST (NfcHoaPanning, OrderFiveSectionsInImaginaryOrder)
     for (const auto& z : roots)
     {
         if (z.imag() == largest)
+        {
             EXPECT_EQ (model.getRootRealParts()[0], z.real());
+        }
         if (z.imag() == next)
+        {
             EXPECT_EQ (model.getRootRealParts()[1], z.real());
+        }
     }
     EXPECT_EQ (model.getRootRealParts()[2], realRoot);
     // The last section is of first order.

@@ -172,7 +172,9 @@ TEST (BinauralDirect, Latency)
         pan.setSampleRateAndBufferSize (c.rate, 256, true);
         pan.setItdLatencyMode (c.mode);
         if (c.firSet)
+        {
             ASSERT_TRUE (pan.loadHrtf (fixture ("hrir_six")));
+        }
         EXPECT_EQ (pan.getLatency(), c.latency) << c.rate;
     }
 }

@@ -92,7 +92,9 @@ TEST (OrvelVerbThreads, SettersClearAndLayoutWhileBlocksRun)
         // The state, whose /dsp part holds the mute and bypass flags the
         // driver writes every block, is read while blocks run.
         if (i % 5 == 0)
+        {
             EXPECT_GT (engine.getState().size(), 0u);
+        }
         if (i % 20 == 0)
             std::this_thread::yield();
     }
