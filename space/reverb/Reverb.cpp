@@ -72,7 +72,7 @@ bool isFlag (const olv::OSCMessage& m) noexcept
 
 Reverb::Reverb (unsigned n)
     : olv::AudioProcessorWithOscInAudioInterrupt (n, n), delgen (n), lineOutputs (n, subBlockSize),
-      feedback (n, subBlockSize), mixer (n), lineSeconds (n, 0.0f)
+      feedback (n, subBlockSize), readPointers (n, nullptr), mixer (n), lineSeconds (n, 0.0f)
 {
     for (unsigned c = 0; c < n; ++c)
     {
@@ -258,18 +258,25 @@ void Reverb::process (float** out, float** in, unsigned n)
         inputGain.advance (m);
         const float invG = 1.0f / g;
 
+        // A steady read in one piece is filtered straight from the ring.
+        const float** read = readPointers.data();
         for (unsigned c = 0; c < numLines; ++c)
         {
             lines[c]->widenWindowIfAsked();
-            taps[c]->process (y[c], m);
+            read[c] = taps[c]->processInPlace (m);
+            if (read[c] == nullptr)
+            {
+                taps[c]->process (y[c], m);
+                read[c] = y[c];
+            }
             lines[c]->advanceWriteIndex (m);
         }
         // Each line's decay shelf, then its air shelf, all lines side by side.
         if (airEnabled)
-            olv::FadedFilters<olv::BiquadIPP>::processChannelPairs (decayShelves.data(), airShelves.data(), y, y,
+            olv::FadedFilters<olv::BiquadIPP>::processChannelPairs (decayShelves.data(), airShelves.data(), y, read,
                                                                     numLines, m);
         else
-            olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, y, numLines, m);
+            olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, read, numLines, m);
         for (unsigned c = 0; c < numLines; ++c)
             feedbackAndOutput (fb[c], out[c] + offset, y[c], in[c] + offset, g, invG, m);
         // Written over the positions just read as "now": a pass lasts the
