@@ -1,10 +1,12 @@
 #include "space/reverb/Reverb.h"
 
 #include "dsp/math/VectorOps.h"
+#include "dsp/math/VectorOpsWide.h"
 #include "space/reverb/ReverbLaws.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Vort
 {
@@ -15,6 +17,61 @@ constexpr float kInitialMinDelayMs = 52.91f;
 
 bool finite (float v) noexcept { return std::isfinite (v); }
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+__attribute__ ((target ("avx2"))) inline Float8 load (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+__attribute__ ((target ("avx2"))) inline void store (float* p, Float8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** feedbackAndOutput eight samples at a time, for processors with AVX2 (the
+    caller checks): the same operations on twice the lanes. Returns the
+    samples done. */
+__attribute__ ((target ("avx2"))) unsigned feedbackAndOutputWide (float* fb, float* out, const float* y,
+                                                                  const float* x, float g, float invG,
+                                                                  unsigned m) noexcept
+{
+    unsigned i = 0;
+    if (g == 1.0f)
+        for (; i + 8 <= m; i += 8)
+        {
+            const Float8 v = load (y + i);
+            store (fb + i, v + load (x + i));
+            store (out + i, v * invG);
+        }
+    else if (g == 0.0f)
+        for (; i + 8 <= m; i += 8)
+        {
+            const Float8 v = load (y + i);
+            store (fb + i, v);
+            store (out + i, v * invG);
+        }
+    else if (g == -1.0f)
+        for (; i + 8 <= m; i += 8)
+        {
+            const Float8 v = load (y + i);
+            store (fb + i, v - load (x + i));
+            store (out + i, v * invG);
+        }
+    else
+        for (; i + 8 <= m; i += 8)
+        {
+            const Float8 v = load (y + i);
+            store (fb + i, v + load (x + i) * g);
+            store (out + i, v * invG);
+        }
+    return i;
+}
+#endif
+
 /** One line's feedback and output in one pass: fb = y + g x (the sum, the
     copy or the difference for g = 1, 0, -1) and out = y * invG, with the
     element operations of the VectorOps kernels. out may be x. */
@@ -22,6 +79,11 @@ void feedbackAndOutput (float* fb, float* out, const float* y, const float* x, f
                         unsigned m) noexcept
 {
     unsigned i = 0;
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    // Below 32 samples the four-lane loop costs less than the call.
+    if (m >= 32 && olv::VectorOps::wide::enabled)
+        i = feedbackAndOutputWide (fb, out, y, x, g, invG, m);
+#endif
 #if defined(__GNUC__) || defined(__clang__)
     using olv::VectorOps::lanes::load;
     using olv::VectorOps::lanes::store;
@@ -72,7 +134,7 @@ bool isFlag (const olv::OSCMessage& m) noexcept
 
 Reverb::Reverb (unsigned n)
     : olv::AudioProcessorWithOscInAudioInterrupt (n, n), delgen (n), lineOutputs (n, subBlockSize),
-      feedback (n, subBlockSize), mixer (n), lineSeconds (n, 0.0f)
+      feedback (n, subBlockSize), readPointers (n, nullptr), mixer (n), lineSeconds (n, 0.0f)
 {
     for (unsigned c = 0; c < n; ++c)
     {
@@ -258,18 +320,25 @@ void Reverb::process (float** out, float** in, unsigned n)
         inputGain.advance (m);
         const float invG = 1.0f / g;
 
+        // A steady read in one piece is filtered straight from the ring.
+        const float** read = readPointers.data();
         for (unsigned c = 0; c < numLines; ++c)
         {
             lines[c]->widenWindowIfAsked();
-            taps[c]->process (y[c], m);
+            read[c] = taps[c]->processInPlace (m);
+            if (read[c] == nullptr)
+            {
+                taps[c]->process (y[c], m);
+                read[c] = y[c];
+            }
             lines[c]->advanceWriteIndex (m);
         }
         // Each line's decay shelf, then its air shelf, all lines side by side.
         if (airEnabled)
-            olv::FadedFilters<olv::BiquadIPP>::processChannelPairs (decayShelves.data(), airShelves.data(), y, y,
+            olv::FadedFilters<olv::BiquadIPP>::processChannelPairs (decayShelves.data(), airShelves.data(), y, read,
                                                                     numLines, m);
         else
-            olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, y, numLines, m);
+            olv::FadedFilters<olv::BiquadIPP>::processChannels (decayShelves.data(), y, read, numLines, m);
         for (unsigned c = 0; c < numLines; ++c)
             feedbackAndOutput (fb[c], out[c] + offset, y[c], in[c] + offset, g, invG, m);
         // Written over the positions just read as "now": a pass lasts the

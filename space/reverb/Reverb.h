@@ -130,6 +130,8 @@ private:
     Delgen delgen;
     olv::AudioBuffer<float> lineOutputs;
     olv::AudioBuffer<float> feedback;
+    // Each line's sub-block as read: its ring span, or its lineOutputs channel.
+    olv::Vector<const float*> readPointers;
     Shuffle mixer;
     olv::Ramp inputGain;
     float minDelay = 52.91f;

@@ -176,6 +176,15 @@ public:
         }
     }
 
+    /** The ring's own samples that readNearest (n, delaySamples) would copy,
+        when they lie in one piece (no wrap); null otherwise. Valid until the
+        next write. */
+    const float* findNearestSpan (unsigned n, float delaySamples) const noexcept
+    {
+        const uint64_t r = nearestPosition (getWriteIndex() + windowSize, delaySamples) & mask;
+        return windowSize - r >= n ? buffer.data() + 4 + r : nullptr;
+    }
+
     /** Reads n samples at per-sample delays (samples), relative to
         writeIndex + startOffset. */
     void readRamped (float* output, const float* delays, unsigned n, InterpolationMode mode,

@@ -68,6 +68,15 @@ void TapOutEconomy::process (float* output, unsigned n) noexcept
     read (output, n);
 }
 
+const float* TapOutEconomy::processInPlace (unsigned n) noexcept
+{
+    applyEconomyRule();
+    if (delay.isRamping() || ! Delay::isNearestMode (activeMode))
+        return nullptr;
+    delay.advance (0); // as read does
+    return line->findNearestSpan (n, delay.getCurrentValue());
+}
+
 void TapOutEconomy::read (float* output, unsigned n, uint64_t startOffset) noexcept
 {
     if (! delay.isRamping())

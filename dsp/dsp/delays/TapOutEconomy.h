@@ -68,6 +68,11 @@ public:
 
     /** The economy rule, then read. Thread: audio. */
     void process (float* output, unsigned n) noexcept;
+    /** The economy rule, then, for a steady nearest read that lies in one
+        piece of the ring, the line's own n samples that process would copy
+        (valid until the line is written); null otherwise, and then process
+        gives the same samples. Thread: audio. */
+    const float* processInPlace (unsigned n) noexcept;
 
     /** Reads n samples at the tap's steady or gliding delay relative to the
         line's write position + startOffset, without the economy rule.

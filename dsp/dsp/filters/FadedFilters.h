@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace olv
 {
@@ -86,6 +87,23 @@ public:
     {
         bool immediate = false;
         return handOver.peek (immediate) || state == 2 || state == 4;
+    }
+
+    /** True when a block run in place would change neither the samples nor
+        any state: no update due, no fade running or ending, and the steady
+        filter a unit gain (a flat shelf). A multi-channel caller may skip
+        such a channel. Always false for filters other than BiquadIPP. */
+    bool isIdleUnitGain() const noexcept
+    {
+        if constexpr (std::is_same<T, BiquadIPP>::value)
+        {
+            if (counter > 0 || (state != 0 && state != 1) || isCrossfadeUpdateDue())
+                return false;
+            const T& steady = state == 1 ? filterB : filterA;
+            return steady.isGainOnly() && steady.getTaps()[0] == 1.0f;
+        }
+        else
+            return false;
     }
 
     /** Channel 0 through processChannel when inlet 0 is active, otherwise the

@@ -36,6 +36,9 @@ void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
             VectorOps::zero (outputs[c], n);
             continue;
         }
+        // A flat shelf in place leaves the channel as it is.
+        if (outputs[c] == inputs[c] && channels[c]->isIdleUnitGain())
+            continue;
         filters[count] = channels[c];
         out[count] = outputs[c];
         in[count] = inputs[c];
@@ -45,7 +48,8 @@ void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
             count = 0;
         }
     }
-    FadedFilters<BiquadIPP>::processChannels (filters, out, in, count, n);
+    if (count > 0)
+        FadedFilters<BiquadIPP>::processChannels (filters, out, in, count, n);
 }
 
 bool MultiFadedHLShelf::processOscMessage (const OSCMessage& message, int& origin)

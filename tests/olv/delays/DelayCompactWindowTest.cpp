@@ -6,6 +6,7 @@
 
 #include "dsp/dsp/delays/Delay.h"
 #include "dsp/dsp/delays/MultiTapOutEconomy.h"
+#include "dsp/dsp/delays/TapOutEconomy.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,54 @@ TEST (DelayCompactWindow, TapsWidenTheirSharedLine)
     EXPECT_EQ (wrong, 0u);
     EXPECT_GE (taps.getLine().getWindowSize(), 2u * 19200u + 8193u);
 }
+
+TEST (DelayCompactWindow, ATapReadsInPlaceOnlyWhenSteadyAndInOnePiece)
+{
+    // The reverberator's pattern: read a block, advance, write it over the
+    // positions read. 37-sample blocks put the window's end inside blocks.
+    constexpr unsigned block = 37;
+    Delay line (1500.0f, Delay::nearest);
+    line.setCompactWindow (true);
+    line.setSampleRateAndBufferSize (kRate, block, true);
+    olv::TapOutEconomy tap (&line);
+    tap.setSampleRate (kRate);
+    tap.setInterpolationMode (Delay::nearest);
+    tap.setEconomy (false);
+    tap.setDelay (10.0f, true); // 480 samples
+    std::vector<float> in (block), copy (block);
+    uint64_t wrong = 0, inPlace = 0, split = 0, duringGlide = 0;
+    uint64_t d = 480;
+    for (uint64_t t = 0; t < 200000; t += block)
+    {
+        if (t == 100011)
+            tap.setDelay (12.5f, false); // 600 samples, a 30 ms glide
+        line.widenWindowIfAsked();
+        const bool gliding = tap.getDelayRamp().isRamping();
+        const float* span = tap.processInPlace (block);
+        if (span == nullptr)
+        {
+            split += gliding ? 0 : 1;
+            tap.process (copy.data(), block);
+        }
+        else
+        {
+            duringGlide += gliding ? 1 : 0;
+            ++inPlace;
+            tap.read (copy.data(), block);
+            for (unsigned i = 0; i < block; ++i)
+                if (span[i] != copy[i] || span[i] != expected (t + i, d))
+                    ++wrong;
+        }
+        if (t > 100011 && ! tap.getDelayRamp().isRamping())
+            d = 600;
+        fillInput (in, t, block);
+        line.advanceWriteIndex (block);
+        line.write (in.data(), block, -static_cast<int> (block));
+    }
+    EXPECT_EQ (wrong, 0u);
+    EXPECT_EQ (duringGlide, 0u);
+    EXPECT_GT (inPlace, 5000u - 100u);
+    EXPECT_GT (split, 0u); // the window's end fell inside some blocks
+}
+
 } // namespace

@@ -169,6 +169,45 @@ TEST (Crossfade, StateTransitions)
     }
 }
 
+TEST (Crossfade, IdleUnitGainOnlyWhenABlockInPlaceChangesNothing)
+{
+    // Each case: the changes made (with the blocks run after each), then
+    // whether a block run in place now may be skipped.
+    struct Change { const float* section; bool immediate; unsigned blocksAfter; };
+    struct Case { const char* name; std::vector<Change> changes; bool idle; };
+    const Case cases[] = {
+        { "new filter", {}, true },
+        { "gain 2 loaded", { { kGain2, true, 1 } }, false },
+        { "gain 1 loaded into B", { { kGain2, true, 1 }, { kGain1, true, 1 } }, true },
+        { "change published, not taken", { { kGain2, false, 0 } }, false },
+        { "preparing", { { kGain1, false, 1 } }, false },
+        { "fading to gain 1", { { kGain2, true, 0 }, { kGain1, false, 2 } }, false },
+        { "fade to gain 1 ended", { { kGain2, true, 0 }, { kGain1, false, 40 } }, true },
+        { "fade to gain 2 ended", { { kGain2, false, 40 } }, false },
+    };
+    for (const Case& c : cases)
+    {
+        olv::FadedBiquad f;
+        f.crossfadeTime = 5.0f;
+        for (const Change& change : c.changes)
+        {
+            f.setCoefficients (change.section, change.immediate);
+            runOnes (f, 64, change.blocksAfter);
+        }
+        EXPECT_EQ (f.isIdleUnitGain(), c.idle) << c.name << " (state " << f.getCrossfadeState() << ")";
+        if (c.idle)
+        {
+            // What the skipped block would have left: the same samples, the same state.
+            const uint32_t state = f.getCrossfadeState();
+            std::vector<float> x = olvtest::noise (64, 3), y = x;
+            f.processChannel (y.data(), y.data(), 64, false);
+            EXPECT_EQ (y, x) << c.name;
+            EXPECT_EQ (f.getCrossfadeState(), state) << c.name;
+            EXPECT_TRUE (f.isIdleUnitGain()) << c.name;
+        }
+    }
+}
+
 TEST (Crossfade, OneSampleFadeFromBToA)
 {
     olv::FadedBiquad f;
