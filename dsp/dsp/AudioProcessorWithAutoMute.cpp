@@ -11,22 +11,6 @@ AudioProcessorWithAutoMute::AudioProcessorWithAutoMute (unsigned numInputsIn, un
 
 AudioProcessorWithAutoMute::~AudioProcessorWithAutoMute() = default;
 
-bool AudioProcessorWithAutoMute::isInletAndOutletConnected (int i) const
-{
-    return analyzer.inletConnected[static_cast<std::size_t> (i)] != 0
-           && analyzer.outletConnected[static_cast<std::size_t> (i)] != 0;
-}
-
-bool AudioProcessorWithAutoMute::isOutletConnected (int i) const
-{
-    return analyzer.outletConnected[static_cast<std::size_t> (i)] != 0;
-}
-
-bool AudioProcessorWithAutoMute::isInletActive (int i) const
-{
-    return analyzer.inletActive[static_cast<std::size_t> (i)] != 0;
-}
-
 bool AudioProcessorWithAutoMute::isAnyOutletConnected() const
 {
     return std::any_of (analyzer.outletConnected.begin(), analyzer.outletConnected.end(),

@@ -19,14 +19,28 @@ public:
 
     ~AudioProcessorWithAutoMute() override;
 
+    // The three flag reads are final and inline: the processors call them
+    // for each channel of every block, and through a processor of a derived
+    // class the call is a read of the flag.
+
     /** Inlet i and outlet i both flagged connected. */
-    bool isInletAndOutletConnected (int i) const override;
+    bool isInletAndOutletConnected (int i) const final
+    {
+        return analyzer.inletConnected[static_cast<std::size_t> (i)] != 0
+               && analyzer.outletConnected[static_cast<std::size_t> (i)] != 0;
+    }
 
     /** Outlet i flagged connected. */
-    bool isOutletConnected (int i) const override;
+    bool isOutletConnected (int i) const final
+    {
+        return analyzer.outletConnected[static_cast<std::size_t> (i)] != 0;
+    }
 
     /** Inlet i flagged active (with automute off: connected). */
-    bool isInletActive (int i) const override;
+    bool isInletActive (int i) const final
+    {
+        return analyzer.inletActive[static_cast<std::size_t> (i)] != 0;
+    }
 
     /** Some outlet flagged connected; false without outlets. */
     bool isAnyOutletConnected() const override;

@@ -236,7 +236,14 @@ private:
     void applyDelays (unsigned stage, const olv::Vector<float>& delaysMs);
     bool applySource (unsigned index, const olv::Point3& p, float directTarget, float roomTarget);
     bool applyEarlyPair (const olv::Point3& left, const olv::Point3& right);
-    void applyPending (bool waitForRecord);
+    /** Takes the pending changes when some were posted: the audio thread's
+        check of every block is this one read. */
+    void applyPending (bool waitForRecord)
+    {
+        if (pendingDirty.load (std::memory_order_acquire))
+            applyPendingChanges (waitForRecord);
+    }
+    void applyPendingChanges (bool waitForRecord);
     olv::Ramp& gainRamp (GainIndex index) noexcept;
     olv::MultiFadedHLShelf& filterOf (unsigned index) noexcept;
 
@@ -272,6 +279,8 @@ private:
 
     std::unique_ptr<Pending> pending;
     mutable std::mutex pendingMutex;
+    /** Set by every hand-over, cleared once the audio thread took everything. */
+    std::atomic<bool> pendingDirty { false };
 };
 
 } // namespace Vort

@@ -7,7 +7,6 @@
 #include "space/reverb/OrvelVerb.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace Vort
 {
@@ -34,9 +33,6 @@ struct OrvelVerb::Pending
     {
         std::copy_n (values.begin(), std::min (slot.size(), values.size()), slot.begin());
     }
-
-    /** Set by every hand-over, cleared once the audio thread took everything. */
-    std::atomic<bool> dirty { false };
 
     bool gainSet[4] {};
     float gains[4] {};

@@ -83,7 +83,7 @@ void OrvelVerb::handOver (Write&& write, Apply&& apply)
     }
     std::lock_guard<std::mutex> guard (pendingMutex);
     write (*pending);
-    pending->dirty.store (true, std::memory_order_release);
+    pendingDirty.store (true, std::memory_order_release);
 }
 
 olv::Ramp& OrvelVerb::gainRamp (GainIndex index) noexcept
@@ -196,10 +196,8 @@ bool OrvelVerb::applyEarlyPair (const olv::Point3& left, const olv::Point3& righ
     return true;
 }
 
-void OrvelVerb::applyPending (bool waitForRecord)
+void OrvelVerb::applyPendingChanges (bool waitForRecord)
 {
-    if (! pending->dirty.load (std::memory_order_acquire))
-        return;
     std::unique_lock<std::mutex> lock (pendingMutex, std::defer_lock);
     if (waitForRecord)
         lock.lock();
@@ -284,7 +282,7 @@ void OrvelVerb::applyPending (bool waitForRecord)
         // Every value was checked on the calling thread; a change that still
         // fails is dropped rather than retried in every block.
     }
-    p.dirty.store (left, std::memory_order_release);
+    pendingDirty.store (left, std::memory_order_release);
 }
 
 //==============================================================================

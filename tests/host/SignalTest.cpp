@@ -70,7 +70,7 @@ TEST_F (HostSignal, SourcesRunFirstAndFanInIsSummed)
 // -0 arrives as +0, and three sources give ((0 + a) + b) + c exactly.
 TEST_F (HostSignal, InletSumsStartFromZeroAtEveryVectorSize)
 {
-    for (long vs : { 1L, 2L, 3L, 4L, 7L, 64L })
+    for (long vs : { 1L, 2L, 3L, 4L, 7L, 13L, 64L })
     {
         SCOPED_TRACE (vs);
         ASSERT_TRUE (maxhost::setVectorSize (vs));
@@ -81,23 +81,34 @@ TEST_F (HostSignal, InletSumsStartFromZeroAtEveryVectorSize)
         t_object* lone = make ("hostsig~ 1 1");
         t_object* three = make ("hostsig~ 1 1");
         t_object* fed = make ("hostsig~ 1 1");
+        // A varying source first and last in a sum: each sample its own.
+        t_object* rampFirst = make ("hostsig~ 1 1");
+        t_object* rampLast = make ("hostsig~ 1 1");
         ASSERT_TRUE (maxhost::connect (minusZero, 0, lone, 0));
         for (t_object* src : { a, b, c })
             ASSERT_TRUE (maxhost::connect (src, 0, three, 0));
         ASSERT_TRUE (maxhost::connect (a, 0, fed, 0));
+        ASSERT_TRUE (maxhost::connect (fed, 0, rampFirst, 0));
+        ASSERT_TRUE (maxhost::connect (b, 0, rampFirst, 0));
+        ASSERT_TRUE (maxhost::connect (b, 0, rampLast, 0));
+        ASSERT_TRUE (maxhost::connect (fed, 0, rampLast, 0));
         std::vector<double> ramp;
         for (long k = 0; k < 3 * vs; ++k)
             ramp.push_back (k % 2 == 0 ? -0.0 : 0.3 * static_cast<double> (k));
         maxhost::test::setSignalInput (fed, 0, ramp);
-        for (t_object* x : { lone, three, fed })
+        for (t_object* x : { lone, three, fed, rampFirst, rampLast })
             maxhost::test::captureSignal (x, 0);
         ASSERT_TRUE (maxhost::test::run (3 * vs));
         const auto outLone = maxhost::test::capturedSignal (lone, 0);
         const auto outThree = maxhost::test::capturedSignal (three, 0);
         const auto outFed = maxhost::test::capturedSignal (fed, 0);
+        const auto outRampFirst = maxhost::test::capturedSignal (rampFirst, 0);
+        const auto outRampLast = maxhost::test::capturedSignal (rampLast, 0);
         ASSERT_EQ (outLone.size(), static_cast<size_t> (3 * vs));
         ASSERT_EQ (outThree.size(), outLone.size());
         ASSERT_EQ (outFed.size(), outLone.size());
+        ASSERT_EQ (outRampFirst.size(), outLone.size());
+        ASSERT_EQ (outRampLast.size(), outLone.size());
         volatile double zero = 0.0, x = 0.1, y = 0.2, z = 1e-17;
         const double sum = ((zero + x) + y) + z; // not 0.1 + (0.2 + 1e-17)
         for (size_t k = 0; k < outLone.size(); ++k)
@@ -106,6 +117,8 @@ TEST_F (HostSignal, InletSumsStartFromZeroAtEveryVectorSize)
             ASSERT_FALSE (std::signbit (outLone[k])) << k;
             ASSERT_EQ (outThree[k], sum) << k;
             ASSERT_EQ (outFed[k], (zero + x) + ramp[k]) << k;
+            ASSERT_EQ (outRampFirst[k], (zero + outFed[k]) + y) << k;
+            ASSERT_EQ (outRampLast[k], (zero + y) + outFed[k]) << k;
         }
         SetUp(); // a fresh host for the next size
     }

@@ -132,16 +132,16 @@ TEST_F (HostWavFile, FloatFormatWithExtensionSizeFactAndDataOnly)
     }
 }
 
-// writewav~'s audio-thread step goes two frames at a time for one and two
-// channels: every channel count and length must give each sample's own
-// conversion, bit for bit (signed zeros, NaN, out-of-range values), in frame
-// order, and write nothing past the frames.
+// writewav~'s audio-thread step goes four frames at a time (AVX2), then two,
+// for one and two channels: every channel count and length must give each
+// sample's own conversion, bit for bit (signed zeros, NaN, out-of-range
+// values), in frame order, and write nothing past the frames.
 TEST (WavInterleave, EachSampleIsItsOwnConversionInFrameOrder)
 {
     const double values[] = { 0.1, -0.0, 1e300, -1e-320, std::nan (""), -0.75, 3.4028235677973366e38, 1.0 / 3.0 };
     const long kinds = static_cast<long> (sizeof (values) / sizeof (values[0]));
     for (long channels = 1; channels <= 3; ++channels)
-        for (long frames = 0; frames <= 9; ++frames)
+        for (long frames = 0; frames <= 15; ++frames)
         {
             std::vector<std::vector<double>> in (static_cast<size_t> (channels));
             std::vector<const double*> ins;

@@ -23,6 +23,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MAXHOST_WIDE_INTERLEAVE 1
+#endif
 
 namespace maxhost
 {
@@ -283,9 +287,43 @@ void writewavDspState (WriteWav* x, long on)
 }
 } // namespace
 
+#if MAXHOST_WIDE_INTERLEAVE
+namespace
+{
+const bool wideInterleave = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+/** Four frames at a time for one or two channels in AVX registers; returns
+    the frames done. */
+__attribute__ ((target ("avx2"))) long interleaveWide (float* out, const double* const* ins, long channels,
+                                                       long frames)
+{
+    long k = 0;
+    if (channels == 1)
+        for (; k + 4 <= frames; k += 4)
+            _mm_storeu_ps (out + k, _mm256_cvtpd_ps (_mm256_loadu_pd (ins[0] + k)));
+    else if (channels == 2)
+        for (; k + 4 <= frames; k += 4)
+        {
+            const __m128 left = _mm256_cvtpd_ps (_mm256_loadu_pd (ins[0] + k));
+            const __m128 right = _mm256_cvtpd_ps (_mm256_loadu_pd (ins[1] + k));
+            _mm_storeu_ps (out + 2 * k, _mm_unpacklo_ps (left, right));
+            _mm_storeu_ps (out + 2 * k + 4, _mm_unpackhi_ps (left, right));
+        }
+    return k;
+}
+} // namespace
+#endif
+
 void interleaveAsFloats (float* out, const double* const* ins, long channels, long frames)
 {
     long k = 0;
+#if MAXHOST_WIDE_INTERLEAVE
+    if (wideInterleave)
+        k = interleaveWide (out, ins, channels, frames);
+#endif
 #if defined(__SSE2__)
     // Two frames at a time: the same conversion instruction for each sample
     // as the element loop, without chaining each on the one before.

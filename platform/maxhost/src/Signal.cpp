@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MAXHOST_WIDE_SUMS 1
+#endif
 
 namespace maxhost::detail
 {
@@ -171,13 +175,48 @@ std::vector<OutletRec*> signalOutlets (ObjectRec* r)
     return out;
 }
 
-// The sum of an inlet's sources, four samples at a time in vector lanes where
-// SSE2 is there: the same additions, in the same order, as element by element.
+// The sum of an inlet's sources, eight samples at a time in AVX registers on
+// processors with AVX2, then four at a time in SSE2 lanes: the same
+// additions, in the same order, as element by element.
+
+#if MAXHOST_WIDE_SUMS
+const bool wideSums = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+__attribute__ ((target ("avx2"))) long startSumWide (double* in, const double* src, long vs)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    long k = 0;
+    for (; k + 8 <= vs; k += 8)
+    {
+        _mm256_storeu_pd (in + k, _mm256_add_pd (zero, _mm256_loadu_pd (src + k)));
+        _mm256_storeu_pd (in + k + 4, _mm256_add_pd (zero, _mm256_loadu_pd (src + k + 4)));
+    }
+    return k;
+}
+
+__attribute__ ((target ("avx2"))) long addToSumWide (double* in, const double* src, long vs)
+{
+    long k = 0;
+    for (; k + 8 <= vs; k += 8)
+    {
+        _mm256_storeu_pd (in + k, _mm256_add_pd (_mm256_loadu_pd (in + k), _mm256_loadu_pd (src + k)));
+        _mm256_storeu_pd (in + k + 4, _mm256_add_pd (_mm256_loadu_pd (in + k + 4), _mm256_loadu_pd (src + k + 4)));
+    }
+    return k;
+}
+#endif
 
 /** in[k] = 0 + src[k] (a -0 becomes +0, as on a zeroed inlet). */
 void startSum (double* in, const double* src, long vs)
 {
     long k = 0;
+#if MAXHOST_WIDE_SUMS
+    if (wideSums)
+        k = startSumWide (in, src, vs);
+#endif
 #if defined(__SSE2__)
     const __m128d zero = _mm_setzero_pd();
     for (; k + 4 <= vs; k += 4)
@@ -194,6 +233,10 @@ void startSum (double* in, const double* src, long vs)
 void addToSum (double* in, const double* src, long vs)
 {
     long k = 0;
+#if MAXHOST_WIDE_SUMS
+    if (wideSums)
+        k = addToSumWide (in, src, vs);
+#endif
 #if defined(__SSE2__)
     for (; k + 4 <= vs; k += 4)
     {
