@@ -85,23 +85,7 @@ inline Position splitPosition (uint64_t base, float d, bool round) noexcept
     return { k - 1, 1.0f - frac };
 }
 
-/** dst[i] = src[i] for arrays that do not overlap (the ring and a block):
-    inline, four at a time, since a block's copies are short and many. */
-inline void copyBlock (float* dst, const float* src, uint64_t n) noexcept
-{
-    uint64_t i = 0;
-#if defined(__GNUC__) || defined(__clang__)
-    for (; i + 8 <= n; i += 8)
-    {
-        VectorOps::lanes::store (dst + i, VectorOps::lanes::load (src + i));
-        VectorOps::lanes::store (dst + i + 4, VectorOps::lanes::load (src + i + 4));
-    }
-#endif
-    for (; i < n; ++i)
-        dst[i] = src[i];
-}
-
-/** dst[i] = src[i] * gain for arrays that do not overlap, as copyBlock. */
+/** dst[i] = src[i] * gain for arrays that do not overlap, as copyFloats. */
 inline void scaleBlock (float* dst, const float* src, float gain, uint64_t n) noexcept
 {
     uint64_t i = 0;
@@ -320,7 +304,7 @@ void Delay::write (const float* input, unsigned n, int offset) noexcept
     while (done < n)
     {
         const uint64_t chunk = std::min<uint64_t> (windowSize - r, n - done);
-        copyBlock (buffer.data() + 4 + r, input + done, chunk);
+        copyFloats (buffer.data() + 4 + r, input + done, chunk);
         done += static_cast<unsigned> (chunk);
         r = (r + chunk) & mask;
     }
@@ -399,7 +383,7 @@ void Delay::readConstant (float* output, unsigned n, float d, InterpolationMode 
                 for (unsigned i = 0; i < chunk; ++i) out[i] = di::allpass (c, p[i], p[i + 1], state);
                 break;
             default:
-                copyBlock (out, p, chunk);
+                copyFloats (out, p, chunk);
                 break;
         }
         done += chunk;

@@ -264,7 +264,9 @@ private:
         return (k & 1u) == 0 ? k : k - 1;
     }
 
-    /** dst[i] = src[i] for arrays that do not overlap, four at a time. */
+    /** dst[i] = src[i] for arrays that do not overlap (the ring and a
+        block): inline, four at a time, since a block's copies are short
+        and many. */
     static void copyFloats (float* dst, const float* src, uint64_t n) noexcept
     {
         uint64_t i = 0;
