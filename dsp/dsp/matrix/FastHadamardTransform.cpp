@@ -107,6 +107,28 @@ inline void butterfly (float* a, float* b, unsigned n, bool flipped) noexcept
     }
 }
 
+/** The natural-order butterflies of N values held in registers (floats or
+    vectors of floats), stage by stage in the staged transform's order. */
+template <unsigned N, typename V>
+inline __attribute__ ((always_inline)) void naturalNetwork (V* v) noexcept
+{
+#pragma GCC unroll 8
+    for (unsigned half = N / 2; half >= 1; half /= 2)
+    {
+#pragma GCC unroll 16
+        for (unsigned g = 0; g < N; g += 2 * half)
+        {
+#pragma GCC unroll 8
+            for (unsigned k = 0; k < half; ++k)
+            {
+                const V x = v[g + k], y = v[g + k + half];
+                v[g + k] = x + y;
+                v[g + k + half] = x - y;
+            }
+        }
+    }
+}
+
 #if defined(__GNUC__) || defined(__clang__)
 /** The natural-order transform of N channels (4, 8 or 16) over n samples,
     four samples at a time held in vector registers through every stage: each
@@ -124,21 +146,7 @@ unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned fro
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             v[k] = VectorOps::lanes::load (inputs[k] + s);
-#pragma GCC unroll 8
-        for (unsigned half = N / 2; half >= 1; half /= 2)
-        {
-#pragma GCC unroll 16
-            for (unsigned g = 0; g < N; g += 2 * half)
-            {
-#pragma GCC unroll 8
-                for (unsigned k = 0; k < half; ++k)
-                {
-                    const Float4 x = v[g + k], y = v[g + k + half];
-                    v[g + k] = x + y;
-                    v[g + k + half] = x - y;
-                }
-            }
-        }
+        naturalNetwork<N> (v);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             VectorOps::lanes::store (outputs[k] + s, v[k]);
@@ -161,21 +169,7 @@ __attribute__ ((target ("avx2"))) unsigned naturalEightAtATime (float** outputs,
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             std::memcpy (&v[k], inputs[k] + s, sizeof (Float8));
-#pragma GCC unroll 8
-        for (unsigned half = N / 2; half >= 1; half /= 2)
-        {
-#pragma GCC unroll 16
-            for (unsigned g = 0; g < N; g += 2 * half)
-            {
-#pragma GCC unroll 8
-                for (unsigned k = 0; k < half; ++k)
-                {
-                    const Float8 x = v[g + k], y = v[g + k + half];
-                    v[g + k] = x + y;
-                    v[g + k + half] = x - y;
-                }
-            }
-        }
+        naturalNetwork<N> (v);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             std::memcpy (outputs[k] + s, &v[k], sizeof (Float8));
@@ -209,17 +203,7 @@ void naturalSamples (float** outputs, float* const* inputs, unsigned from, unsig
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             v[k] = inputs[k][s];
-#pragma GCC unroll 8
-        for (unsigned half = N / 2; half >= 1; half /= 2)
-#pragma GCC unroll 16
-            for (unsigned g = 0; g < N; g += 2 * half)
-#pragma GCC unroll 8
-                for (unsigned k = 0; k < half; ++k)
-                {
-                    const float x = v[g + k], y = v[g + k + half];
-                    v[g + k] = x + y;
-                    v[g + k + half] = x - y;
-                }
+        naturalNetwork<N> (v);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             outputs[k][s] = v[k];
