@@ -39,6 +39,10 @@ const std::vector<std::string>& getSearchPath();
 /** The folder of the running patch (readwav~ and file lookups use it). */
 void setPatchFolder (const std::string& folder);
 const std::string& getPatchFolder();
+/** Where a file name is looked for, in order: an absolute name as it is,
+    else in the patch folder, then in each folder of the search path (each
+    made absolute from the current folder). */
+std::vector<std::string> fileCandidates (const std::string& name);
 
 /** Creates an object from box text ("CLASS ARGS..."), loading CLASS.so from
     the search path on first use. NULL on failure, with the reason in *error. */

@@ -87,14 +87,6 @@ std::string fullName (const char* name, short path)
     return full;
 }
 
-std::string absolute (const std::string& dir)
-{
-    if (! dir.empty() && dir[0] == '/')
-        return dir;
-    char cwd[MAX_PATH_CHARS];
-    return ::getcwd (cwd, sizeof cwd) == nullptr ? dir : std::string (cwd) + "/" + dir;
-}
-
 /** An 80-bit IEEE extended value (big-endian) as a double. */
 double extended80 (const uint8_t* p)
 {
@@ -118,16 +110,7 @@ short max4_locatefile_extended (char* name, short* outvol, t_fourcc* outtype, co
     if (name == nullptr || name[0] == '\0')
         return 1;
     const std::string wanted = name;
-    std::vector<std::string> candidates;
-    if (wanted[0] == '/')
-        candidates.push_back (wanted);
-    else
-    {
-        if (! maxhost::getPatchFolder().empty())
-            candidates.push_back (absolute (maxhost::getPatchFolder()) + "/" + wanted);
-        for (const std::string& dir : maxhost::getSearchPath())
-            candidates.push_back (absolute (dir) + "/" + wanted);
-    }
+    const std::vector<std::string> candidates = maxhost::fileCandidates (wanted);
     for (const std::string& c : candidates)
     {
         if (c.size() + 1 > MAX_PATH_CHARS || ! fileExists (c))

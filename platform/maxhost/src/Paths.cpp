@@ -143,6 +143,21 @@ void pushDialogCancel()
 {
     detail::paths().dialogReplies.push_back (std::nullopt);
 }
+
+std::vector<std::string> fileCandidates (const std::string& name)
+{
+    std::vector<std::string> candidates;
+    if (! name.empty() && name[0] == '/')
+        candidates.push_back (name);
+    else
+    {
+        if (! getPatchFolder().empty())
+            candidates.push_back (detail::absolute (getPatchFolder()) + "/" + name);
+        for (const std::string& dir : getSearchPath())
+            candidates.push_back (detail::absolute (dir) + "/" + name);
+    }
+    return candidates;
+}
 } // namespace maxhost
 
 using namespace maxhost::detail;
@@ -154,16 +169,7 @@ short locatefile_extended (char* name, short* outvol, t_fourcc* outtype, const t
     if (name == nullptr || name[0] == '\0')
         return 1;
     const std::string wanted = name;
-    std::vector<std::string> candidates;
-    if (wanted[0] == '/')
-        candidates.push_back (wanted);
-    else
-    {
-        if (! maxhost::getPatchFolder().empty())
-            candidates.push_back (absolute (maxhost::getPatchFolder()) + "/" + wanted);
-        for (const std::string& dir : maxhost::getSearchPath())
-            candidates.push_back (absolute (dir) + "/" + wanted);
-    }
+    const std::vector<std::string> candidates = maxhost::fileCandidates (wanted);
     for (const std::string& c : candidates)
     {
         std::string folder, file;
