@@ -169,8 +169,8 @@ TEST_P (ControlMessages, PostsAndMovesThePanel)
             r = r.substr (0, r.find_last_of (' '));
     EXPECT_EQ (got, row.reports);
 
-    // Each report leaves the left outlet once (with the panel's listener).
-    if (listenerSends && ! row.namesOnly)
+    // Each report leaves the left outlet once.
+    if (! row.namesOnly)
     {
         std::vector<std::string> echoes;
         for (const std::string& r : row.reports)

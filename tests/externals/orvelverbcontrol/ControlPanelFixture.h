@@ -93,8 +93,6 @@ protected:
     t_orvelverb_control* make (const std::string& box = kBox)
     {
         t_orvelverb_control* x = create (box);
-        // Creation sends the whole state through the object's listener.
-        listenerSends = ! outletTexts (x).empty();
         reports.push_back (std::make_unique<PanelReports> (*x->panel));
         maxhost::test::clearRecords();
         return x;
@@ -128,7 +126,4 @@ protected:
     }
 
     std::vector<std::unique_ptr<PanelReports>> reports;
-    /** Whether the object's listener turns reports into outlet messages
-        (true once the panel's listener is linked in, not with a stand-in). */
-    bool listenerSends = false;
 };

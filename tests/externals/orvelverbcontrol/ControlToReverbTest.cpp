@@ -1,7 +1,5 @@
 // The control's left outlet corded to orvelverb~'s left inlet, both classes
 // in this process: what the control sends drives the reverberator.
-// Needs the object's listener (which turns the panel's reports into outlet
-// messages); with a stand-in listener the tests have nothing to check.
 
 #include "tests/externals/orvelverbcontrol/ControlPanelFixture.h"
 
@@ -20,8 +18,6 @@ protected:
         ControlPanelTest::SetUp();
         orvelverb_main();
         control = make();
-        if (! listenerSends)
-            GTEST_SKIP() << "the control's listener sends nothing in this build";
         std::string why;
         reverb = maxhost::createObject ("orvelverb~ @numsources 2 @numspeakers 4 @numinternals 8", &why);
         ASSERT_NE (reverb, nullptr) << why;

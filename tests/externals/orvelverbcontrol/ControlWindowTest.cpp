@@ -218,10 +218,7 @@ TEST_F (ControlWindow, CtrlWReachesThePanel)
         return std::find (log.begin(), log.end(), "close") != log.end();
     }, pump));
     // The object's listener answers the close request with wclose.
-    if (listenerSends)
-    {
-        EXPECT_TRUE (waitForMapState (w, IsUnmapped));
-    }
+    EXPECT_TRUE (waitForMapState (w, IsUnmapped));
 }
 
 TEST_F (ControlWindow, FreedWhileShownDestroysTheWindow)
