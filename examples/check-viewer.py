@@ -4,7 +4,6 @@
 # and source 2 at 0 (turned from -90) after the rotation, then both back at
 # 0 and -90 after the recall; distances 2 and 1, elevations 0, within 1e-4
 # (single-precision sin and cos of whole degrees).
-# Exit 77 (skipped) while the class has no bang method.
 # Rerun: /usr/bin/python3 examples/check-viewer.py build/release/bin/maxhost examples/viewer.patch
 import os
 import subprocess
@@ -20,9 +19,6 @@ def angle_close(a, b):
 def main():
     maxhost, patch = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     run = subprocess.run([maxhost, patch], capture_output=True, text=True)
-    if 'no method for message "bang"' in run.stderr:
-        print("skipped: the class has no bang method in this build")
-        return 77
     if run.returncode != 0 or "error" in run.stderr:
         print(run.stdout, run.stderr)
         print("FAILED: maxhost exit status %d" % run.returncode)

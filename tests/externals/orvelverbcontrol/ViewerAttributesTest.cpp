@@ -366,8 +366,7 @@ bool hasViewerTable (t_orvelverb_control* x)
 TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
 {
     t_orvelverb_control* x = make();
-    if (! hasViewerTable (x))
-        GTEST_SKIP() << "the class has no viewer attribute table in this build";
+    ASSERT_TRUE (hasViewerTable (x));
     struct Case { const char* name; const char* text; const char* expected; };
     const Case cases[] = {
         { "zoom", "2", "2" },
@@ -395,8 +394,7 @@ TEST_F (ViewerHostTest, ValuesReadBackThroughTheAttributes)
 TEST_F (ViewerHostTest, SquareGridSurvivesAStateRoundTrip)
 {
     t_orvelverb_control* x = make();
-    if (! hasViewerTable (x))
-        GTEST_SKIP() << "the class has no viewer attribute table in this build";
+    ASSERT_TRUE (hasViewerTable (x));
     plane (x).keyPressed (juce::KeyPress ('g'));
     maxhost::runUntilIdle();
     viewer_copyviewersettings (x);
@@ -413,8 +411,7 @@ TEST_F (ViewerHostTest, SquareGridSurvivesAStateRoundTrip)
 TEST_F (ViewerHostTest, BoxAttributesRunAfterTheInitialUpdate)
 {
     t_orvelverb_control* probe = make();
-    if (! hasViewerTable (probe))
-        GTEST_SKIP() << "the class has no viewer attribute table in this build";
+    ASSERT_TRUE (hasViewerTable (probe));
     t_orvelverb_control* x =
         make ("orvelverb~.control @numsources 2 @numspeakers 2 @numinternals 8 @numanchors 4 @aperture 20 30");
     EXPECT_EQ (plane (x).getNumAnchors(), 4);

@@ -263,8 +263,7 @@ TEST_F (ViewerHostTest, BangSendsTheDefaultLayouts)
 {
     t_orvelverb_control* x = make();
     Sent sent;
-    if (! bangState (x, sent))
-        GTEST_SKIP() << "bang sends no source in this build";
+    ASSERT_TRUE (bangState (x, sent));
     const double sources[] = { 0, 90, 180, 270 };
     ASSERT_EQ (sent.sources.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
