@@ -67,6 +67,11 @@ public:
     const olv::Vector<unsigned>& getPermutation() const noexcept { return permutation; }
     bool isPermutationEnabled() const noexcept { return permutationEnabled; }
     void setPermutationEnabled (bool enabled) noexcept { permutationEnabled = enabled; }
+    /** The Hadamard transform's row ordering. */
+    olv::FastHadamardTransform::HadamardOrdering getHadamardOrdering() const noexcept
+    {
+        return hadamardTransform.getOrdering();
+    }
     /** Selects the Hadamard row ordering by name (natural for an unknown name). */
     void setHadamardOrderingByName (const olv::String& name) { hadamardTransform.setOrderingByName (name); }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/math/VectorOps.h"
 #include "dsp/math/VectorOpsWide.h"
+#include "space/reverb/ReverbLanes.h"
 #include "space/reverb/ReverbLaws.h"
 
 #include <algorithm>
@@ -299,6 +300,59 @@ unsigned Reverb::getSubBlockLength() const noexcept
 }
 
 //==============================================================================
+bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
+{
+    const unsigned numLines = static_cast<unsigned> (lines.size());
+    if (! steadyKernelEnabled || ! reverblanes::isAvailable() || numLines < 2
+        || numLines > reverblanes::maximumLines || inputGain.isRamping()
+        || inputGain.getCurrentValue() != inputGain.getTargetValue()
+        || (mixer.getMode() == Shuffle::hadamard
+            && mixer.getHadamardOrdering() != olv::FastHadamardTransform::natural))
+        return false;
+    reverblanes::Frame& f = steadyFrame;
+    f.numLines = numLines;
+    f.air = airEnabled;
+    for (unsigned c = 0; c < numLines; ++c)
+    {
+        olv::BiquadIPP* shelf = decayShelves[c]->getIdleSteadyFilter();
+        olv::BiquadIPP* airShelf = airEnabled ? airShelves[c]->getIdleSteadyFilter() : nullptr;
+        float d = 0.0f;
+        if (shelf == nullptr || shelf->isGainOnly() || (airEnabled && (airShelf == nullptr || airShelf->isGainOnly()))
+            || ! taps[c]->getSteadyNearestDelay (d) || ! (d >= 4.0f))
+            return false;
+        f.decayTaps[c] = shelf->getTaps();
+        f.decayStates[c] = shelf->getStates();
+        if (airEnabled)
+        {
+            f.airTaps[c] = airShelf->getTaps();
+            f.airStates[c] = airShelf->getStates();
+        }
+        // As the block path does before it reads: the window, then the read.
+        olv::Delay& line = *lines[c];
+        line.widenWindowIfAsked();
+        f.ring[c] = line.getRing();
+        f.mask[c] = line.getMask();
+        f.readPosition[c] = line.getNearestReadPosition (d);
+        f.writePosition[c] = line.getWriteIndex();
+    }
+    const float g = inputGain.getCurrentValue();
+    f.g = g;
+    f.invG = 1.0f / g;
+    const olv::Vector<unsigned>& p = mixer.getPermutation();
+    const bool permute = mixer.isPermutationEnabled();
+    for (unsigned c = 0; c < numLines; ++c)
+        f.permutation[c] = permute ? p[c] : c;
+    const Shuffle::Mode mode = mixer.getMode();
+    f.scale = mode == Shuffle::hadamard ? 1.0f / std::sqrt ((float) numLines) : mode == Shuffle::mixed ? 0.5f : 1.0f;
+    reverblanes::run (f, out, in, n);
+    inputGain.advance (n);
+    for (unsigned c = 0; c < numLines; ++c)
+        lines[c]->advanceWriteIndex (n);
+    const unsigned maxSub = getSubBlockLength();
+    lastSubBlocks = (n + maxSub - 1) / maxSub;
+    return true;
+}
+
 void Reverb::process (float** out, float** in, unsigned n)
 {
     if (tr0Ramp.isRamping())
@@ -306,6 +360,12 @@ void Reverb::process (float** out, float** in, unsigned n)
         tr0Ramp.advance (std::min<uint64_t> (n, tr0Ramp.getRemainingSamples()));
         updateDecay (false);
     }
+    else if (processSteady (out, in, n))
+    {
+        lastBlockSteady = true;
+        return;
+    }
+    lastBlockSteady = false;
 
     const unsigned maxSub = getSubBlockLength();
     const unsigned numLines = static_cast<unsigned> (lines.size());

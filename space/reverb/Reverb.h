@@ -9,6 +9,7 @@
 #include "space/pan/Shuffle.h"
 #include "space/reverb/AirAbsorption.h"
 #include "space/reverb/Delgen.h"
+#include "space/reverb/ReverbLanes.h"
 #include "space/reverb/ReverbDecayParameters.h"
 
 #include <memory>
@@ -103,6 +104,14 @@ public:
     const AirAbsorption& getAirFilter (unsigned c) const noexcept { return *airFilters[c]; }
     /** The sub-blocks the last block was cut into (test hook). */
     unsigned getLastSubBlockCount() const noexcept { return lastSubBlocks; }
+    /** True when the last block ran through the steady lane kernel (test hook). */
+    bool wasLastBlockSteady() const noexcept { return lastBlockSteady; }
+    /** On (the default), a block in the steady state (no tr0 glide, no gain
+        ramp, no shelf fade or change due, no delay glide, every shelf a
+        recursive section) runs in one pass with the lines in vector lanes,
+        to the bit what the block path gives; off, every block takes the
+        block path (test hook). */
+    void setSteadyKernelEnabled (bool on) noexcept { steadyKernelEnabled = on; }
 
     // ===== audio thread =====================================================
     void process (float** outputs, float** inputs, unsigned n) override;
@@ -117,6 +126,10 @@ public:
 
 private:
     static constexpr unsigned subBlockSize = 64;
+
+    /** The whole block through the lane kernel when every line is steady;
+        false, changing nothing the block path depends on, otherwise. */
+    bool processSteady (float** outputs, float** inputs, unsigned n) noexcept;
 
     DecayParameters decay;
     bool infinite = false;
@@ -138,6 +151,9 @@ private:
     olv::Ramp tr0Ramp;
     olv::Vector<float> lineSeconds;
     unsigned lastSubBlocks = 0;
+    reverblanes::Frame steadyFrame;
+    bool lastBlockSteady = false;
+    bool steadyKernelEnabled = true;
 };
 
 } // namespace Vort

@@ -185,6 +185,18 @@ public:
         return windowSize - r >= n ? buffer.data() + 4 + r : nullptr;
     }
 
+    /** The ring position readNearest (n, delaySamples) starts at (below
+        getWindowSize()). */
+    uint64_t getNearestReadPosition (float delaySamples) const noexcept
+    {
+        return nearestPosition (getWriteIndex() + windowSize, delaySamples) & mask;
+    }
+
+    /** Ring position k (k < getWindowSize()) is getRing()[k], for an owner
+        that reads and writes the ring itself, as readNearest and write do.
+        Valid until the ring is resized. */
+    float* getRing() noexcept { return buffer.data() + 4; }
+
     /** Reads n samples at per-sample delays (samples), relative to
         writeIndex + startOffset. */
     void readRamped (float* output, const float* delays, unsigned n, InterpolationMode mode,

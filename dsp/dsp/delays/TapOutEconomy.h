@@ -74,6 +74,12 @@ public:
         gives the same samples. Thread: audio. */
     const float* processInPlace (unsigned n) noexcept;
 
+    /** For an owner that reads the line itself: the economy rule, then, for
+        a steady nearest read, the delay in samples that process would read
+        at (settled as process settles it) and true; false otherwise.
+        Thread: audio. */
+    bool getSteadyNearestDelay (float& samples) noexcept;
+
     /** Reads n samples at the tap's steady or gliding delay relative to the
         line's write position + startOffset, without the economy rule.
         Thread: audio. */

@@ -106,6 +106,18 @@ public:
             return false;
     }
 
+    /** The filter a block runs alone, when nothing is due (no change
+        published, no preparation waiting) and no fade is running or ending
+        (states 0 and 1): a caller may run that filter's section itself (its
+        taps and states) with the results of processChannel to the bit.
+        Null otherwise. Thread: audio. */
+    T* getIdleSteadyFilter() noexcept
+    {
+        if (state > 1 || counter > 0 || isCrossfadeUpdateDue())
+            return nullptr;
+        return state == 1 ? &filterB : &filterA;
+    }
+
     /** Channel 0 through processChannel when inlet 0 is active, otherwise the
         connected outputs are zeroed and the crossfade does not advance. */
     void process (float** outputs, float** inputs, unsigned n) override;

@@ -1,0 +1,390 @@
+#include "space/reverb/ReverbLanes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Vort
+{
+namespace reverblanes
+{
+#if defined(__GNUC__) || defined(__clang__)
+namespace
+{
+// Four lines side by side (SSE2 on any x86-64); the operations are the
+// element-wise IEEE ones of the block path (no contraction: -ffp-contract=off).
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** The rows of a 4 x 4 tile, transposed in place (moves only). */
+inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
+{
+    const Float4 t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+}
+
+/** One section of four lines, lane l holding line first + l (lanes past
+    the last line hold zeros); as filterkernels' four-lane section. */
+struct Section
+{
+    Float4 b0, b1, b2, a1, a2, s1, s2;
+
+    void load (const float* const* taps, float* const* states, unsigned first, unsigned numLines) noexcept
+    {
+        // Rows b0 b1 b2 a0 and b2 a0 a1 a2 of each line, transposed.
+        Float4 p[4] {}, q[4] {}, s[4] {};
+        for (unsigned l = 0; l < 4 && first + l < numLines; ++l)
+        {
+            p[l] = load4 (taps[first + l]);
+            q[l] = load4 (taps[first + l] + 2);
+            std::memcpy (&s[l], states[first + l], 2 * sizeof (float));
+        }
+        transpose (p[0], p[1], p[2], p[3]);
+        transpose (q[0], q[1], q[2], q[3]);
+        transpose (s[0], s[1], s[2], s[3]);
+        b0 = p[0];
+        b1 = p[1];
+        b2 = p[2];
+        a1 = q[2];
+        a2 = q[3];
+        s1 = s[0];
+        s2 = s[1];
+    }
+
+    void store (float* const* states, unsigned first, unsigned numLines) const noexcept
+    {
+        // Lane pairs (s1, s2) side by side, line after line.
+        const Float4 pairs01 = __builtin_shufflevector (s1, s2, 0, 4, 1, 5);
+        const Float4 pairs23 = __builtin_shufflevector (s1, s2, 2, 6, 3, 7);
+        float v[8];
+        store4 (v, pairs01);
+        store4 (v + 4, pairs23);
+        for (unsigned l = 0; l < 4 && first + l < numLines; ++l)
+            std::memcpy (states[first + l], v + 2 * l, 2 * sizeof (float));
+    }
+
+    /** runCascade's three lines, lane by lane. */
+    Float4 step (Float4 x) noexcept
+    {
+        const Float4 y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+/** The butterflies between lanes (0, 1) and (2, 3): x + y, x - y. */
+inline Float4 butterflyHalves (Float4 v) noexcept
+{
+    const Float4 other = __builtin_shufflevector (v, v, 2, 3, 0, 1);
+    const Float4 sum = v + other, difference = v - other;
+    return __builtin_shufflevector (sum, difference, 0, 1, 4, 5);
+}
+
+/** The butterflies between lanes 0 and 1, 2 and 3. */
+inline Float4 butterflyPairs (Float4 v) noexcept
+{
+    const Float4 other = __builtin_shufflevector (v, v, 1, 0, 3, 2);
+    const Float4 sum = v + other, difference = v - other;
+    return __builtin_shufflevector (sum, difference, 0, 4, 2, 6);
+}
+
+/** Shuffle's mix of N lines held in G groups of four lanes, before its
+    scale: the natural-order butterflies stage by stage (half N / 2 down to
+    1), three 4-point transforms for 12, or the Householder reflection with
+    its sum formed line after line. */
+template <unsigned N>
+inline void mix (Float4* v) noexcept
+{
+    constexpr unsigned G = (N + 3) / 4;
+    constexpr Mix kind = N == 12 ? Mix::mixed : (N & (N - 1)) == 0 ? Mix::hadamard : Mix::householder;
+    if constexpr (kind == Mix::householder)
+    {
+        float lanes[4 * G];
+        std::memcpy (lanes, v, sizeof (lanes));
+        float sum = lanes[0];
+        for (unsigned c = 1; c < N; ++c)
+            sum = sum + lanes[c];
+        sum = sum * (-2.0f / static_cast<float> (N));
+        for (unsigned k = 0; k < G; ++k)
+            v[k] = v[k] + sum;
+    }
+    else
+    {
+        if constexpr (kind == Mix::hadamard)
+            for (unsigned half = G / 2; half >= 1; half /= 2)
+                for (unsigned g = 0; g < G; g += 2 * half)
+                    for (unsigned k = 0; k < half; ++k)
+                    {
+                        const Float4 x = v[g + k], y = v[g + k + half];
+                        v[g + k] = x + y;
+                        v[g + k + half] = x - y;
+                    }
+        for (unsigned k = 0; k < G; ++k)
+        {
+            if constexpr (N >= 4)
+                v[k] = butterflyHalves (v[k]);
+            v[k] = butterflyPairs (v[k]);
+        }
+    }
+}
+
+/** fb = y + g x (the sum, the copy or the difference for g = 1, 0, -1), as
+    the block path forms it. */
+inline Float4 feedback (Float4 y, Float4 x, float g) noexcept
+{
+    if (g == 1.0f)
+        return y + x;
+    if (g == 0.0f)
+        return y;
+    if (g == -1.0f)
+        return y - x;
+    return y + x * g;
+}
+
+/** One sample of N lines in G groups of four lanes: x as read, u as
+    input; the outputs y / g into o, the mix times the scale into v. */
+template <unsigned N, bool Air>
+inline __attribute__ ((always_inline)) void runSample (Section* decay, Section* air, const Float4* x,
+                                                       const Float4* u, Float4* o, Float4* v, float g, float invG,
+                                                       float scale) noexcept
+{
+    constexpr unsigned G = (N + 3) / 4;
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < G; ++k)
+    {
+        Float4 y = decay[k].step (x[k]);
+        if constexpr (Air)
+            y = air[k].step (y);
+        v[k] = feedback (y, u[k], g);
+        o[k] = y * invG;
+    }
+    mix<N> (v);
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < G; ++k)
+        v[k] = v[k] * scale;
+}
+
+/** len samples of N lines whose reads and writes do not wrap: four samples
+    at a time through 4 x 4 tiles (each line's samples loaded and stored as a
+    row), then one at a time. */
+template <unsigned N, bool Air>
+inline void runPiece (Section* decaySections, Section* airSections, const Frame& f, const float* const* read,
+                      float* const* write, const float* const* in, float* const* out, unsigned len) noexcept
+{
+    constexpr unsigned G = (N + 3) / 4;
+    constexpr unsigned L = 4 * G;
+    const float g = f.g, invG = f.invG, scale = f.scale;
+    unsigned permutation[N];
+    for (unsigned c = 0; c < N; ++c)
+        permutation[c] = f.permutation[c];
+    // Local copies, so that the sections stay in registers across the
+    // samples' stores.
+    Section decay[G], air[G];
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k] = decaySections[k];
+        if constexpr (Air)
+            air[k] = airSections[k];
+    }
+    unsigned i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        // Tiles [line][sample] turned into [sample][line] and back; every
+        // input row is read before any output row is written.
+        Float4 x[4][G], u[4][G], o[4][G], v[4][G];
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < G; ++k)
+        {
+            Float4 r[4] {}, w[4] {};
+#pragma GCC unroll 4
+            for (unsigned l = 0; l < 4; ++l)
+                if (4 * k + l < N)
+                {
+                    r[l] = load4 (read[4 * k + l] + i);
+                    w[l] = load4 (in[4 * k + l] + i);
+                }
+            transpose (r[0], r[1], r[2], r[3]);
+            transpose (w[0], w[1], w[2], w[3]);
+#pragma GCC unroll 4
+            for (unsigned s = 0; s < 4; ++s)
+            {
+                x[s][k] = r[s];
+                u[s][k] = w[s];
+            }
+        }
+#pragma GCC unroll 4
+        for (unsigned s = 0; s < 4; ++s)
+            runSample<N, Air> (decay, air, x[s], u[s], o[s], v[s], g, invG, scale);
+        float mixed[L][4];
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < G; ++k)
+        {
+            Float4 a = o[0][k], b = o[1][k], c = o[2][k], d = o[3][k];
+            transpose (a, b, c, d);
+            const Float4 rows[4] = { a, b, c, d };
+#pragma GCC unroll 4
+            for (unsigned l = 0; l < 4; ++l)
+                if (4 * k + l < N)
+                    store4 (out[4 * k + l] + i, rows[l]);
+            a = v[0][k], b = v[1][k], c = v[2][k], d = v[3][k];
+            transpose (a, b, c, d);
+            store4 (mixed[4 * k], a);
+            store4 (mixed[4 * k + 1], b);
+            store4 (mixed[4 * k + 2], c);
+            store4 (mixed[4 * k + 3], d);
+        }
+#pragma GCC unroll 16
+        for (unsigned c = 0; c < N; ++c)
+            std::memcpy (write[c] + i, mixed[permutation[c]], sizeof (mixed[0]));
+    }
+    for (; i < len; ++i)
+    {
+        Float4 x[G], u[G], o[G], v[G];
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < G; ++k)
+        {
+            x[k] = Float4 {};
+            u[k] = Float4 {};
+#pragma GCC unroll 4
+            for (unsigned l = 0; l < 4; ++l)
+                if (4 * k + l < N)
+                {
+                    x[k][l] = read[4 * k + l][i];
+                    u[k][l] = in[4 * k + l][i];
+                }
+        }
+        runSample<N, Air> (decay, air, x, u, o, v, g, invG, scale);
+        float lanes[L], mixed[L];
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < G; ++k)
+        {
+            store4 (lanes + 4 * k, o[k]);
+            store4 (mixed + 4 * k, v[k]);
+        }
+#pragma GCC unroll 16
+        for (unsigned c = 0; c < N; ++c)
+        {
+            out[c][i] = lanes[c];
+            write[c][i] = mixed[permutation[c]];
+        }
+    }
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decaySections[k] = decay[k];
+        if constexpr (Air)
+            airSections[k] = air[k];
+    }
+}
+
+template <unsigned N, bool Air>
+void runLines (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+    constexpr unsigned G = (N + 3) / 4;
+    Section decay[G], air[G];
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k].load (f.decayTaps, f.decayStates, 4 * k, N);
+        if constexpr (Air)
+            air[k].load (f.airTaps, f.airStates, 4 * k, N);
+    }
+    for (unsigned done = 0; done < n;)
+    {
+        // The longest piece in which no line's read or write wraps.
+        uint64_t len = n - done;
+        const float* read[N];
+        float* write[N];
+        for (unsigned c = 0; c < N; ++c)
+        {
+            const uint64_t size = f.mask[c] + 1;
+            len = std::min (len, std::min (size - f.readPosition[c], size - f.writePosition[c]));
+            read[c] = f.ring[c] + f.readPosition[c];
+            write[c] = f.ring[c] + f.writePosition[c];
+        }
+        const unsigned m = static_cast<unsigned> (len);
+        const float* inputs[N];
+        float* outputs[N];
+        for (unsigned c = 0; c < N; ++c)
+        {
+            inputs[c] = in[c] + done;
+            outputs[c] = out[c] + done;
+        }
+        runPiece<N, Air> (decay, air, f, read, write, inputs, outputs, m);
+        for (unsigned c = 0; c < N; ++c)
+        {
+            f.readPosition[c] = (f.readPosition[c] + m) & f.mask[c];
+            f.writePosition[c] = (f.writePosition[c] + m) & f.mask[c];
+        }
+        done += m;
+    }
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k].store (f.decayStates, 4 * k, N);
+        if constexpr (Air)
+            air[k].store (f.airStates, 4 * k, N);
+    }
+}
+
+template <unsigned N>
+void runCount (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+    if (f.air)
+        runLines<N, true> (f, out, in, n);
+    else
+        runLines<N, false> (f, out, in, n);
+}
+} // namespace
+
+bool isAvailable() noexcept
+{
+    return true;
+}
+
+void run (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+    switch (f.numLines)
+    {
+        case 2: runCount<2> (f, out, in, n); break;
+        case 3: runCount<3> (f, out, in, n); break;
+        case 4: runCount<4> (f, out, in, n); break;
+        case 5: runCount<5> (f, out, in, n); break;
+        case 6: runCount<6> (f, out, in, n); break;
+        case 7: runCount<7> (f, out, in, n); break;
+        case 8: runCount<8> (f, out, in, n); break;
+        case 9: runCount<9> (f, out, in, n); break;
+        case 10: runCount<10> (f, out, in, n); break;
+        case 11: runCount<11> (f, out, in, n); break;
+        case 12: runCount<12> (f, out, in, n); break;
+        case 13: runCount<13> (f, out, in, n); break;
+        case 14: runCount<14> (f, out, in, n); break;
+        case 15: runCount<15> (f, out, in, n); break;
+        case 16: runCount<16> (f, out, in, n); break;
+        default: break;
+    }
+}
+#else
+bool isAvailable() noexcept
+{
+    return false;
+}
+
+void run (Frame&, float* const*, const float* const*, unsigned) noexcept {}
+#endif
+} // namespace reverblanes
+} // namespace Vort

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Vort
+{
+/** The late stage's steady state in one pass per sample, the lines side by
+    side in vector lanes: read each line's ring, its decay shelf (and air
+    shelf), feedback y + g x and output y / g, the shuffler's mix in
+    registers, the scaled write back. Every lane gets the element operations
+    of the block path (filterkernels::runSections, the feedback loop,
+    Shuffle's transforms, Delay::writeScaled) in their order, so the results
+    are the same to the bit. Thread: audio; never allocates. */
+namespace reverblanes
+{
+constexpr unsigned maximumLines = 16;
+
+/** The mix that follows from the line count, as Shuffle chooses it. */
+enum class Mix
+{
+    hadamard,    ///< the natural-order transform, n a power of two
+    mixed,       ///< three 4-point transforms, n = 12
+    householder  ///< I - (2/n) 1 1^T
+};
+
+/** One call's lines, as the owner found them steady. */
+struct Frame
+{
+    unsigned numLines = 0;
+    /** Ring position k of line c is ring[c][k] for k <= mask[c]. */
+    float* ring[maximumLines] {};
+    uint64_t mask[maximumLines] {};
+    /** The first positions read and written. */
+    uint64_t readPosition[maximumLines] {};
+    uint64_t writePosition[maximumLines] {};
+    /** The steady sections (b0 b1 b2 a0 a1 a2, a0 = 1) and their two states:
+        the decay shelf, then the air shelf when `air`. */
+    const float* decayTaps[maximumLines] {};
+    float* decayStates[maximumLines] {};
+    const float* airTaps[maximumLines] {};
+    float* airStates[maximumLines] {};
+    bool air = false;
+    float g = 1.0f;
+    float invG = 1.0f;
+    /** Line c is written with mixed channel permutation[c], times scale. */
+    unsigned permutation[maximumLines] {};
+    float scale = 1.0f;
+};
+
+/** True where the lane kernel is built (GCC or Clang vector extensions);
+    elsewhere the owner keeps its block path. */
+bool isAvailable() noexcept;
+
+/** n samples of frame's lines (2..16): reads from the read positions,
+    writes the outputs out[c][i] and the mix at the write positions, moving
+    both on (wrapping); the section states are updated. out[c] may be in[c].
+    Every delay must be at least 4 samples (positions read and written in one
+    group of four samples never meet), so that a pass lasts exactly the
+    delay. */
+void run (Frame& frame, float* const* out, const float* const* in, unsigned n) noexcept;
+} // namespace reverblanes
+} // namespace Vort
