@@ -168,6 +168,13 @@ Reverb::Reverb (unsigned n)
     updateDecay (false);
     for (auto& t : taps)
         t->setEconomy (false);
+    // The mixer's mode and reordering follow from n and stay.
+    steadyFrame.numLines = n;
+    const olv::Vector<unsigned>& p = mixer.getPermutation();
+    for (unsigned c = 0; c < n && c < reverblanes::maximumLines; ++c)
+        steadyFrame.permutation[c] = mixer.isPermutationEnabled() ? p[c] : c;
+    const Shuffle::Mode mode = mixer.getMode();
+    steadyFrame.scale = mode == Shuffle::hadamard ? 1.0f / std::sqrt ((float) n) : mode == Shuffle::mixed ? 0.5f : 1.0f;
 }
 
 Reverb::~Reverb() = default;
@@ -303,15 +310,16 @@ unsigned Reverb::getSubBlockLength() const noexcept
 bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
 {
     const unsigned numLines = static_cast<unsigned> (lines.size());
-    if (! steadyKernelEnabled || ! reverblanes::isAvailable() || numLines < 2
+    if (n > steadyBlockLimit || ! reverblanes::isAvailable() || numLines < 2
         || numLines > reverblanes::maximumLines || inputGain.isRamping()
         || inputGain.getCurrentValue() != inputGain.getTargetValue()
         || (mixer.getMode() == Shuffle::hadamard
             && mixer.getHadamardOrdering() != olv::FastHadamardTransform::natural))
         return false;
+    const unsigned maxSub = getSubBlockLength();
     reverblanes::Frame& f = steadyFrame;
-    f.numLines = numLines;
     f.air = airEnabled;
+    uint64_t piece = n;
     for (unsigned c = 0; c < numLines; ++c)
     {
         olv::BiquadIPP* shelf = decayShelves[c]->getIdleSteadyFilter();
@@ -330,25 +338,49 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         // As the block path does before it reads: the window, then the read.
         olv::Delay& line = *lines[c];
         line.widenWindowIfAsked();
+        const uint64_t w = line.getWriteIndex(), mask = line.getMask();
+        ReadPosition& cached = readPositions[c];
         f.ring[c] = line.getRing();
-        f.mask[c] = line.getMask();
-        f.readPosition[c] = line.getNearestReadPosition (d);
-        f.writePosition[c] = line.getWriteIndex();
+        f.mask[c] = mask;
+        f.writePosition[c] = w;
+        // The read position follows from (write index, delay, window): the
+        // last block's end is this one's start unless one of them moved.
+        uint64_t r = cached.read;
+        if (d != cached.delay || w != cached.write || mask != cached.mask)
+        {
+            r = line.getNearestReadPosition (d);
+            cached.delay = d;
+            // A delay of a whole sample and a half rounds to the even
+            // position once per sub-block: a block read in one piece differs
+            // when the sub-blocks are odd, and the next block may not reuse
+            // this one's end (never kept for such a delay).
+            if (d - std::floor (d) == 0.5f)
+            {
+                cached.delay = -1.0f;
+                if (n > maxSub && (maxSub & 1u) != 0)
+                    return false;
+            }
+        }
+        f.readPosition[c] = r;
+        f.read[c] = f.ring[c] + r;
+        f.mixedWrite[f.permutation[c]] = f.ring[c] + w;
+        piece = std::min (piece, std::min (mask + 1 - r, mask + 1 - w));
     }
+    f.piece = piece;
     const float g = inputGain.getCurrentValue();
     f.g = g;
     f.invG = 1.0f / g;
-    const olv::Vector<unsigned>& p = mixer.getPermutation();
-    const bool permute = mixer.isPermutationEnabled();
-    for (unsigned c = 0; c < numLines; ++c)
-        f.permutation[c] = permute ? p[c] : c;
-    const Shuffle::Mode mode = mixer.getMode();
-    f.scale = mode == Shuffle::hadamard ? 1.0f / std::sqrt ((float) numLines) : mode == Shuffle::mixed ? 0.5f : 1.0f;
     reverblanes::run (f, out, in, n);
     inputGain.advance (n);
     for (unsigned c = 0; c < numLines; ++c)
-        lines[c]->advanceWriteIndex (n);
-    const unsigned maxSub = getSubBlockLength();
+    {
+        const uint64_t mask = f.mask[c];
+        ReadPosition& cached = readPositions[c];
+        cached.read = (f.readPosition[c] + n) & mask;
+        cached.write = (f.writePosition[c] + n) & mask;
+        cached.mask = mask;
+        lines[c]->setWriteIndex (cached.write);
+    }
     lastSubBlocks = (n + maxSub - 1) / maxSub;
     return true;
 }

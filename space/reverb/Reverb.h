@@ -106,12 +106,15 @@ public:
     unsigned getLastSubBlockCount() const noexcept { return lastSubBlocks; }
     /** True when the last block ran through the steady lane kernel (test hook). */
     bool wasLastBlockSteady() const noexcept { return lastBlockSteady; }
-    /** On (the default), a block in the steady state (no tr0 glide, no gain
+    /** A block of at most this many samples (default
+        `defaultSteadyBlockLimit`) in the steady state (no tr0 glide, no gain
         ramp, no shelf fade or change due, no delay glide, every shelf a
         recursive section) runs in one pass with the lines in vector lanes,
-        to the bit what the block path gives; off, every block takes the
-        block path (test hook). */
-    void setSteadyKernelEnabled (bool on) noexcept { steadyKernelEnabled = on; }
+        to the bit what the block path gives; longer blocks, where the block
+        path costs less per sample, and every block with 0, take the block
+        path (test hook). */
+    void setSteadyBlockLimit (unsigned samples) noexcept { steadyBlockLimit = samples; }
+    static constexpr unsigned defaultSteadyBlockLimit = 15;
 
     // ===== audio thread =====================================================
     void process (float** outputs, float** inputs, unsigned n) override;
@@ -152,8 +155,16 @@ private:
     olv::Vector<float> lineSeconds;
     unsigned lastSubBlocks = 0;
     reverblanes::Frame steadyFrame;
+    /** Each line's read position at the end of the last steady block, with
+        the write index, delay (samples) and window mask it follows from. */
+    struct ReadPosition
+    {
+        uint64_t read = 0, write = 0, mask = 0;
+        float delay = -1.0f;
+    };
+    ReadPosition readPositions[reverblanes::maximumLines];
     bool lastBlockSteady = false;
-    bool steadyKernelEnabled = true;
+    unsigned steadyBlockLimit = defaultSteadyBlockLimit;
 };
 
 } // namespace Vort

@@ -1,5 +1,7 @@
 #include "space/reverb/ReverbLanes.h"
 
+#include "dsp/math/VectorOpsWide.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,7 +47,8 @@ struct Section
 {
     Float4 b0, b1, b2, a1, a2, s1, s2;
 
-    void load (const float* const* taps, float* const* states, unsigned first, unsigned numLines) noexcept
+    inline __attribute__ ((always_inline)) void load (const float* const* taps, float* const* states,
+                                                      unsigned first, unsigned numLines) noexcept
     {
         // Rows b0 b1 b2 a0 and b2 a0 a1 a2 of each line, transposed.
         Float4 p[4] {}, q[4] {}, s[4] {};
@@ -67,7 +70,8 @@ struct Section
         s2 = s[1];
     }
 
-    void store (float* const* states, unsigned first, unsigned numLines) const noexcept
+    inline __attribute__ ((always_inline)) void store (float* const* states, unsigned first,
+                                                       unsigned numLines) const noexcept
     {
         // Lane pairs (s1, s2) side by side, line after line.
         const Float4 pairs01 = __builtin_shufflevector (s1, s2, 0, 4, 1, 5);
@@ -146,9 +150,12 @@ inline void mix (Float4* v) noexcept
 }
 
 /** fb = y + g x (the sum, the copy or the difference for g = 1, 0, -1), as
-    the block path forms it. */
+    the block path forms it; Product: g is none of these. */
+template <bool Product>
 inline Float4 feedback (Float4 y, Float4 x, float g) noexcept
 {
+    if constexpr (Product)
+        return y + x * g;
     if (g == 1.0f)
         return y + x;
     if (g == 0.0f)
@@ -160,7 +167,7 @@ inline Float4 feedback (Float4 y, Float4 x, float g) noexcept
 
 /** One sample of N lines in G groups of four lanes: x as read, u as
     input; the outputs y / g into o, the mix times the scale into v. */
-template <unsigned N, bool Air>
+template <unsigned N, bool Air, bool Product>
 inline __attribute__ ((always_inline)) void runSample (Section* decay, Section* air, const Float4* x,
                                                        const Float4* u, Float4* o, Float4* v, float g, float invG,
                                                        float scale) noexcept
@@ -172,7 +179,7 @@ inline __attribute__ ((always_inline)) void runSample (Section* decay, Section* 
         Float4 y = decay[k].step (x[k]);
         if constexpr (Air)
             y = air[k].step (y);
-        v[k] = feedback (y, u[k], g);
+        v[k] = feedback<Product> (y, u[k], g);
         o[k] = y * invG;
     }
     mix<N> (v);
@@ -184,16 +191,12 @@ inline __attribute__ ((always_inline)) void runSample (Section* decay, Section* 
 /** len samples of N lines whose reads and writes do not wrap: four samples
     at a time through 4 x 4 tiles (each line's samples loaded and stored as a
     row), then one at a time. */
-template <unsigned N, bool Air>
+template <unsigned N, bool Air, bool Product>
 inline void runPiece (Section* decaySections, Section* airSections, const Frame& f, const float* const* read,
-                      float* const* write, const float* const* in, float* const* out, unsigned len) noexcept
+                      float* const* mixedWrite, const float* const* in, float* const* out, unsigned len) noexcept
 {
     constexpr unsigned G = (N + 3) / 4;
-    constexpr unsigned L = 4 * G;
     const float g = f.g, invG = f.invG, scale = f.scale;
-    unsigned permutation[N];
-    for (unsigned c = 0; c < N; ++c)
-        permutation[c] = f.permutation[c];
     // Local copies, so that the sections stay in registers across the
     // samples' stores.
     Section decay[G], air[G];
@@ -231,59 +234,46 @@ inline void runPiece (Section* decaySections, Section* airSections, const Frame&
         }
 #pragma GCC unroll 4
         for (unsigned s = 0; s < 4; ++s)
-            runSample<N, Air> (decay, air, x[s], u[s], o[s], v[s], g, invG, scale);
-        float mixed[L][4];
+            runSample<N, Air, Product> (decay, air, x[s], u[s], o[s], v[s], g, invG, scale);
 #pragma GCC unroll 4
         for (unsigned k = 0; k < G; ++k)
         {
             Float4 a = o[0][k], b = o[1][k], c = o[2][k], d = o[3][k];
             transpose (a, b, c, d);
             const Float4 rows[4] = { a, b, c, d };
-#pragma GCC unroll 4
-            for (unsigned l = 0; l < 4; ++l)
-                if (4 * k + l < N)
-                    store4 (out[4 * k + l] + i, rows[l]);
             a = v[0][k], b = v[1][k], c = v[2][k], d = v[3][k];
             transpose (a, b, c, d);
-            store4 (mixed[4 * k], a);
-            store4 (mixed[4 * k + 1], b);
-            store4 (mixed[4 * k + 2], c);
-            store4 (mixed[4 * k + 3], d);
-        }
-#pragma GCC unroll 16
-        for (unsigned c = 0; c < N; ++c)
-            std::memcpy (write[c] + i, mixed[permutation[c]], sizeof (mixed[0]));
-    }
-    for (; i < len; ++i)
-    {
-        Float4 x[G], u[G], o[G], v[G];
-#pragma GCC unroll 4
-        for (unsigned k = 0; k < G; ++k)
-        {
-            x[k] = Float4 {};
-            u[k] = Float4 {};
+            const Float4 mixedRows[4] = { a, b, c, d };
 #pragma GCC unroll 4
             for (unsigned l = 0; l < 4; ++l)
                 if (4 * k + l < N)
                 {
-                    x[k][l] = read[4 * k + l][i];
-                    u[k][l] = in[4 * k + l][i];
+                    store4 (out[4 * k + l] + i, rows[l]);
+                    store4 (mixedWrite[4 * k + l] + i, mixedRows[l]);
                 }
         }
-        runSample<N, Air> (decay, air, x, u, o, v, g, invG, scale);
-        float lanes[L], mixed[L];
+    }
+    for (; i < len; ++i)
+    {
+        Float4 x[G], u[G], o[G], v[G];
+        // Lanes past the last line read zeros.
+        auto at = [i] (const float* const* p, unsigned c) { return c < N ? p[c][i] : 0.0f; };
 #pragma GCC unroll 4
         for (unsigned k = 0; k < G; ++k)
         {
-            store4 (lanes + 4 * k, o[k]);
-            store4 (mixed + 4 * k, v[k]);
+            x[k] = Float4 { at (read, 4 * k), at (read, 4 * k + 1), at (read, 4 * k + 2), at (read, 4 * k + 3) };
+            u[k] = Float4 { at (in, 4 * k), at (in, 4 * k + 1), at (in, 4 * k + 2), at (in, 4 * k + 3) };
         }
-#pragma GCC unroll 16
-        for (unsigned c = 0; c < N; ++c)
-        {
-            out[c][i] = lanes[c];
-            write[c][i] = mixed[permutation[c]];
-        }
+        runSample<N, Air, Product> (decay, air, x, u, o, v, g, invG, scale);
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < G; ++k)
+#pragma GCC unroll 4
+            for (unsigned l = 0; l < 4; ++l)
+                if (4 * k + l < N)
+                {
+                    out[4 * k + l][i] = o[k][l];
+                    mixedWrite[4 * k + l][i] = v[k][l];
+                }
     }
     for (unsigned k = 0; k < G; ++k)
     {
@@ -294,7 +284,8 @@ inline void runPiece (Section* decaySections, Section* airSections, const Frame&
 }
 
 template <unsigned N, bool Air>
-void runLines (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+inline __attribute__ ((always_inline)) void runLines (Frame& f, float* const* out, const float* const* in,
+                                                      unsigned n) noexcept
 {
     constexpr unsigned G = (N + 3) / 4;
     Section decay[G], air[G];
@@ -304,18 +295,35 @@ void runLines (Frame& f, float* const* out, const float* const* in, unsigned n) 
         if constexpr (Air)
             air[k].load (f.airTaps, f.airStates, 4 * k, N);
     }
+    const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
+    if (n <= f.piece)
+    {
+        // The usual block: no line wraps.
+        if (product)
+            runPiece<N, Air, true> (decay, air, f, f.read, f.mixedWrite, in, out, n);
+        else
+            runPiece<N, Air, false> (decay, air, f, f.read, f.mixedWrite, in, out, n);
+        n = 0;
+    }
+    uint64_t readPosition[N], writePosition[N];
+    for (unsigned c = 0; c < N && n > 0; ++c)
+    {
+        readPosition[c] = f.readPosition[c];
+        writePosition[c] = f.writePosition[c];
+    }
     for (unsigned done = 0; done < n;)
     {
         // The longest piece in which no line's read or write wraps.
         uint64_t len = n - done;
         const float* read[N];
-        float* write[N];
+        // By mixed channel: channel permutation[c] is written to line c.
+        float* mixedWrite[N];
         for (unsigned c = 0; c < N; ++c)
         {
             const uint64_t size = f.mask[c] + 1;
-            len = std::min (len, std::min (size - f.readPosition[c], size - f.writePosition[c]));
-            read[c] = f.ring[c] + f.readPosition[c];
-            write[c] = f.ring[c] + f.writePosition[c];
+            len = std::min (len, std::min (size - readPosition[c], size - writePosition[c]));
+            read[c] = f.ring[c] + readPosition[c];
+            mixedWrite[f.permutation[c]] = f.ring[c] + writePosition[c];
         }
         const unsigned m = static_cast<unsigned> (len);
         const float* inputs[N];
@@ -325,11 +333,14 @@ void runLines (Frame& f, float* const* out, const float* const* in, unsigned n) 
             inputs[c] = in[c] + done;
             outputs[c] = out[c] + done;
         }
-        runPiece<N, Air> (decay, air, f, read, write, inputs, outputs, m);
+        if (product)
+            runPiece<N, Air, true> (decay, air, f, read, mixedWrite, inputs, outputs, m);
+        else
+            runPiece<N, Air, false> (decay, air, f, read, mixedWrite, inputs, outputs, m);
         for (unsigned c = 0; c < N; ++c)
         {
-            f.readPosition[c] = (f.readPosition[c] + m) & f.mask[c];
-            f.writePosition[c] = (f.writePosition[c] + m) & f.mask[c];
+            readPosition[c] = (readPosition[c] + m) & f.mask[c];
+            writePosition[c] = (writePosition[c] + m) & f.mask[c];
         }
         done += m;
     }
@@ -349,6 +360,33 @@ void runCount (Frame& f, float* const* out, const float* const* in, unsigned n) 
     else
         runLines<N, false> (f, out, in, n);
 }
+
+#if defined(__x86_64__)
+/** runCount for processors with AVX2 (the caller checks): the same
+    operations on the same four lanes, in the three-operand encoding. */
+template <unsigned N>
+__attribute__ ((target ("avx2"))) void runCountWide (Frame& f, float* const* out, const float* const* in,
+                                                     unsigned n) noexcept
+{
+    if (f.air)
+        runLines<N, true> (f, out, in, n);
+    else
+        runLines<N, false> (f, out, in, n);
+}
+#endif
+
+template <unsigned N>
+inline void runDispatch (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+#if defined(__x86_64__)
+    if (olv::VectorOps::wide::enabled)
+    {
+        runCountWide<N> (f, out, in, n);
+        return;
+    }
+#endif
+    runCount<N> (f, out, in, n);
+}
 } // namespace
 
 bool isAvailable() noexcept
@@ -360,21 +398,21 @@ void run (Frame& f, float* const* out, const float* const* in, unsigned n) noexc
 {
     switch (f.numLines)
     {
-        case 2: runCount<2> (f, out, in, n); break;
-        case 3: runCount<3> (f, out, in, n); break;
-        case 4: runCount<4> (f, out, in, n); break;
-        case 5: runCount<5> (f, out, in, n); break;
-        case 6: runCount<6> (f, out, in, n); break;
-        case 7: runCount<7> (f, out, in, n); break;
-        case 8: runCount<8> (f, out, in, n); break;
-        case 9: runCount<9> (f, out, in, n); break;
-        case 10: runCount<10> (f, out, in, n); break;
-        case 11: runCount<11> (f, out, in, n); break;
-        case 12: runCount<12> (f, out, in, n); break;
-        case 13: runCount<13> (f, out, in, n); break;
-        case 14: runCount<14> (f, out, in, n); break;
-        case 15: runCount<15> (f, out, in, n); break;
-        case 16: runCount<16> (f, out, in, n); break;
+        case 2: runDispatch<2> (f, out, in, n); break;
+        case 3: runDispatch<3> (f, out, in, n); break;
+        case 4: runDispatch<4> (f, out, in, n); break;
+        case 5: runDispatch<5> (f, out, in, n); break;
+        case 6: runDispatch<6> (f, out, in, n); break;
+        case 7: runDispatch<7> (f, out, in, n); break;
+        case 8: runDispatch<8> (f, out, in, n); break;
+        case 9: runDispatch<9> (f, out, in, n); break;
+        case 10: runDispatch<10> (f, out, in, n); break;
+        case 11: runDispatch<11> (f, out, in, n); break;
+        case 12: runDispatch<12> (f, out, in, n); break;
+        case 13: runDispatch<13> (f, out, in, n); break;
+        case 14: runDispatch<14> (f, out, in, n); break;
+        case 15: runDispatch<15> (f, out, in, n); break;
+        case 16: runDispatch<16> (f, out, in, n); break;
         default: break;
     }
 }

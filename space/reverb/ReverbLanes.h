@@ -30,9 +30,15 @@ struct Frame
     /** Ring position k of line c is ring[c][k] for k <= mask[c]. */
     float* ring[maximumLines] {};
     uint64_t mask[maximumLines] {};
-    /** The first positions read and written. */
+    /** The first positions read and written, and the samples from them
+        before the first line wraps. */
     uint64_t readPosition[maximumLines] {};
     uint64_t writePosition[maximumLines] {};
+    uint64_t piece = 0;
+    /** Line c's ring at its read position; the ring of the line that mixed
+        channel j is written to (permutation[c] = j), at its write position. */
+    const float* read[maximumLines] {};
+    float* mixedWrite[maximumLines] {};
     /** The steady sections (b0 b1 b2 a0 a1 a2, a0 = 1) and their two states:
         the decay shelf, then the air shelf when `air`. */
     const float* decayTaps[maximumLines] {};
@@ -42,7 +48,8 @@ struct Frame
     bool air = false;
     float g = 1.0f;
     float invG = 1.0f;
-    /** Line c is written with mixed channel permutation[c], times scale. */
+    /** Line c is written with mixed channel permutation[c] (a permutation),
+        times scale. */
     unsigned permutation[maximumLines] {};
     float scale = 1.0f;
 };
@@ -52,8 +59,9 @@ struct Frame
 bool isAvailable() noexcept;
 
 /** n samples of frame's lines (2..16): reads from the read positions,
-    writes the outputs out[c][i] and the mix at the write positions, moving
-    both on (wrapping); the section states are updated. out[c] may be in[c].
+    writes the outputs out[c][i] and the mix at the write positions
+    (wrapping); the section states are updated, the positions are not.
+    out[c] may be in[c].
     Every delay must be at least 4 samples (positions read and written in one
     group of four samples never meet), so that a pass lasts exactly the
     delay. */

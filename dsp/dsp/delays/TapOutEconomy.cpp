@@ -77,16 +77,6 @@ const float* TapOutEconomy::processInPlace (unsigned n) noexcept
     return line->findNearestSpan (n, delay.getCurrentValue());
 }
 
-bool TapOutEconomy::getSteadyNearestDelay (float& samples) noexcept
-{
-    applyEconomyRule();
-    if (delay.isRamping() || ! Delay::isNearestMode (activeMode))
-        return false;
-    delay.advance (0); // as read does
-    samples = delay.getCurrentValue();
-    return true;
-}
-
 void TapOutEconomy::read (float* output, unsigned n, uint64_t startOffset) noexcept
 {
     if (! delay.isRamping())

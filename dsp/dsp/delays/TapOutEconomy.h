@@ -78,7 +78,15 @@ public:
         a steady nearest read, the delay in samples that process would read
         at (settled as process settles it) and true; false otherwise.
         Thread: audio. */
-    bool getSteadyNearestDelay (float& samples) noexcept;
+    bool getSteadyNearestDelay (float& samples) noexcept
+    {
+        applyEconomyRule();
+        if (delay.isRamping() || ! Delay::isNearestMode (activeMode))
+            return false;
+        delay.advance (0); // as read does
+        samples = delay.getCurrentValue();
+        return true;
+    }
 
     /** Reads n samples at the tap's steady or gliding delay relative to the
         line's write position + startOffset, without the economy rule.

@@ -35,7 +35,9 @@ struct Pair
           input (c.lines, std::vector<float> (128)), outLanes (c.lines, std::vector<float> (128)),
           outBlocks (c.lines, std::vector<float> (128))
     {
-        blocks.setSteadyKernelEnabled (false);
+        // Every length through the kernel, against none.
+        lanes.setSteadyBlockLimit (1000);
+        blocks.setSteadyBlockLimit (0);
         for (Vort::Reverb* r : { &lanes, &blocks })
         {
             r->setSampleRateAndBufferSize (c.sampleRate, c.bufferSize, true);
