@@ -169,6 +169,7 @@ Reverb::Reverb (unsigned n)
     for (auto& t : taps)
         t->setEconomy (false);
     // The mixer's mode and reordering follow from n and stay.
+    steadyBlockLimit = reverblanes::economicBlockLimit (n);
     steadyFrame.numLines = n;
     const olv::Vector<unsigned>& p = mixer.getPermutation();
     for (unsigned c = 0; c < n && c < reverblanes::maximumLines; ++c)

@@ -106,15 +106,14 @@ public:
     unsigned getLastSubBlockCount() const noexcept { return lastSubBlocks; }
     /** True when the last block ran through the steady lane kernel (test hook). */
     bool wasLastBlockSteady() const noexcept { return lastBlockSteady; }
-    /** A block of at most this many samples (default
-        `defaultSteadyBlockLimit`) in the steady state (no tr0 glide, no gain
-        ramp, no shelf fade or change due, no delay glide, every shelf a
-        recursive section) runs in one pass with the lines in vector lanes,
-        to the bit what the block path gives; longer blocks, where the block
-        path costs less per sample, and every block with 0, take the block
-        path (test hook). */
+    /** A block of at most this many samples (by default
+        reverblanes::economicBlockLimit of the line count) in the steady
+        state (no tr0 glide, no gain ramp, no shelf fade or change due, no
+        delay glide, every shelf a recursive section) runs in one pass with
+        the lines in vector lanes, to the bit what the block path gives;
+        longer blocks, and every block with 0, take the block path (test
+        hook). */
     void setSteadyBlockLimit (unsigned samples) noexcept { steadyBlockLimit = samples; }
-    static constexpr unsigned defaultSteadyBlockLimit = 15;
 
     // ===== audio thread =====================================================
     void process (float** outputs, float** inputs, unsigned n) override;
@@ -164,7 +163,7 @@ private:
     };
     ReadPosition readPositions[reverblanes::maximumLines];
     bool lastBlockSteady = false;
-    unsigned steadyBlockLimit = defaultSteadyBlockLimit;
+    unsigned steadyBlockLimit = 0;
 };
 
 } // namespace Vort

@@ -58,6 +58,11 @@ struct Frame
     elsewhere the owner keeps its block path. */
 bool isAvailable() noexcept;
 
+/** The longest block for which the kernel costs less than the owner's
+    block path, on this processor: any block for 8 and 16 lines with AVX2
+    (eight lines to a vector), 15 samples otherwise (four lanes). */
+unsigned economicBlockLimit (unsigned numLines) noexcept;
+
 /** n samples of frame's lines (2..16): reads from the read positions,
     writes the outputs out[c][i] and the mix at the write positions
     (wrapping); the section states are updated, the positions are not.

@@ -4,6 +4,8 @@
 // glide, shelf fades, delay glides, air switched) and back to the steady state.
 #include "space/reverb/Reverb.h"
 
+#include "dsp/math/VectorOpsWide.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@ struct Case
     bool air;
     float sampleRate;
     unsigned bufferSize;
+    bool eightLanes; ///< with AVX2, the eight-lane kernel (8 and 16 lines)
 };
 
 /** Two reverberators, the reference on the block path only. */
@@ -87,13 +90,17 @@ TEST (ReverbSteady, LaneKernelMatchesTheBlockPathToTheBit)
     // Householder otherwise), with and without air, work buffers shorter
     // and longer than the blocks.
     const Case cases[] = {
-        { 2, true, 44100.0f, 512 },  { 3, false, 48000.0f, 64 }, { 4, true, 48000.0f, 32 },
-        { 5, true, 44100.0f, 512 },  { 8, true, 48000.0f, 64 },  { 8, false, 44100.0f, 512 },
-        { 12, true, 48000.0f, 512 }, { 13, false, 96000.0f, 64 }, { 16, true, 48000.0f, 64 },
+        { 2, true, 44100.0f, 512, true },  { 3, false, 48000.0f, 64, true },  { 4, true, 48000.0f, 32, true },
+        { 5, true, 44100.0f, 512, true },  { 8, true, 48000.0f, 64, true },   { 8, false, 44100.0f, 512, true },
+        { 8, true, 48000.0f, 64, false },  { 12, true, 48000.0f, 512, true }, { 13, false, 96000.0f, 64, true },
+        { 16, true, 48000.0f, 64, true },  { 16, false, 44100.0f, 512, false },
     };
+    const bool wide = olv::VectorOps::wide::enabled;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE ("lines " + std::to_string (c.lines) + (c.air ? " air" : ""));
+        SCOPED_TRACE ("lines " + std::to_string (c.lines) + (c.air ? " air" : "") + (c.eightLanes ? "" : " four lanes"));
+        // The four-lane kernel where the processor would take eight.
+        olv::VectorOps::wide::enabled = wide && c.eightLanes;
         Pair p (c);
         std::string where;
         // Start-up fades, then the steady state.
@@ -123,4 +130,5 @@ TEST (ReverbSteady, LaneKernelMatchesTheBlockPathToTheBit)
         EXPECT_GT (p.steadyBlocks, steadyBefore + 100u);
         EXPECT_GT (p.blockPathBlocks, 10u);
     }
+    olv::VectorOps::wide::enabled = wide;
 }

@@ -1,0 +1,295 @@
+#include "space/reverb/ReverbLanesDetail.h"
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// Eight lines in one AVX register on processors that have AVX2 (the caller
+// checks at run time); every lane gets the operations of the four-lane
+// kernel, in its order, on the same IEEE single values.
+#define OLV_LANES_WIDE __attribute__ ((target ("avx2")))
+
+namespace Vort
+{
+namespace reverblanes
+{
+namespace detail
+{
+namespace
+{
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+OLV_LANES_WIDE inline Float8 load8 (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+OLV_LANES_WIDE inline void store8 (float* p, Float8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+OLV_LANES_WIDE inline Float8 join (Float4 low, Float4 high) noexcept
+{
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+/** The section of lines first..first + 7, lane l holding line first + l. */
+struct WideSection
+{
+    Float8 b0, b1, b2, a1, a2, s1, s2;
+
+    OLV_LANES_WIDE inline void load (const float* const* taps, float* const* states, unsigned first) noexcept
+    {
+        Section low, high;
+        low.load (taps, states, first, first + 8);
+        high.load (taps, states, first + 4, first + 8);
+        b0 = join (low.b0, high.b0);
+        b1 = join (low.b1, high.b1);
+        b2 = join (low.b2, high.b2);
+        a1 = join (low.a1, high.a1);
+        a2 = join (low.a2, high.a2);
+        s1 = join (low.s1, high.s1);
+        s2 = join (low.s2, high.s2);
+    }
+
+    OLV_LANES_WIDE inline void store (float* const* states, unsigned first) const noexcept
+    {
+        Section low, high;
+        low.s1 = __builtin_shufflevector (s1, s1, 0, 1, 2, 3);
+        low.s2 = __builtin_shufflevector (s2, s2, 0, 1, 2, 3);
+        high.s1 = __builtin_shufflevector (s1, s1, 4, 5, 6, 7);
+        high.s2 = __builtin_shufflevector (s2, s2, 4, 5, 6, 7);
+        low.store (states, first, first + 8);
+        high.store (states, first + 4, first + 8);
+    }
+
+    /** runCascade's three lines, lane by lane. */
+    OLV_LANES_WIDE inline Float8 step (Float8 x) noexcept
+    {
+        const Float8 y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+/** The butterflies of lanes k and k + 4 (k < 4): x + y, x - y. */
+OLV_LANES_WIDE inline Float8 butterflyQuarters (Float8 v) noexcept
+{
+    const Float8 other = __builtin_shufflevector (v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Float8 sum = v + other, difference = v - other;
+    return __builtin_shufflevector (sum, difference, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
+/** The butterflies of lanes (0, 1) with (2, 3), (4, 5) with (6, 7). */
+OLV_LANES_WIDE inline Float8 butterflyHalves (Float8 v) noexcept
+{
+    const Float8 other = __builtin_shufflevector (v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    const Float8 sum = v + other, difference = v - other;
+    return __builtin_shufflevector (sum, difference, 0, 1, 8, 9, 4, 5, 12, 13);
+}
+
+/** The butterflies of lanes 2 k and 2 k + 1. */
+OLV_LANES_WIDE inline Float8 butterflyPairs (Float8 v) noexcept
+{
+    const Float8 other = __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Float8 sum = v + other, difference = v - other;
+    return __builtin_shufflevector (sum, difference, 0, 8, 2, 10, 4, 12, 6, 14);
+}
+
+/** The natural-order transform of N = 8 or 16 lines, stage by stage. */
+template <unsigned N>
+OLV_LANES_WIDE inline void mixWide (Float8* v) noexcept
+{
+    if constexpr (N == 16)
+    {
+        const Float8 x = v[0], y = v[1];
+        v[0] = x + y;
+        v[1] = x - y;
+    }
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < N / 8; ++k)
+        v[k] = butterflyPairs (butterflyHalves (butterflyQuarters (v[k])));
+}
+
+/** The rows of an 8 x 8 tile, transposed in place (moves only). */
+OLV_LANES_WIDE inline void transposeWide (Float8* r) noexcept
+{
+    Float8 t[8], u[8];
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < 4; ++k)
+    {
+        t[2 * k] = __builtin_shufflevector (r[2 * k], r[2 * k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * k + 1] = __builtin_shufflevector (r[2 * k], r[2 * k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < 2; ++k)
+    {
+        const Float8 a = t[4 * k], b = t[4 * k + 1], c = t[4 * k + 2], d = t[4 * k + 3];
+        u[4 * k] = __builtin_shufflevector (a, c, 0, 1, 8, 9, 4, 5, 12, 13);
+        u[4 * k + 1] = __builtin_shufflevector (a, c, 2, 3, 10, 11, 6, 7, 14, 15);
+        u[4 * k + 2] = __builtin_shufflevector (b, d, 0, 1, 8, 9, 4, 5, 12, 13);
+        u[4 * k + 3] = __builtin_shufflevector (b, d, 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < 4; ++k)
+    {
+        r[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+/** fb = y + g x, as the four-lane kernel forms it. */
+template <bool Product>
+OLV_LANES_WIDE inline Float8 feedbackWide (Float8 y, Float8 x, float g) noexcept
+{
+    if constexpr (Product)
+        return y + x * g;
+    if (g == 1.0f)
+        return y + x;
+    if (g == 0.0f)
+        return y;
+    if (g == -1.0f)
+        return y - x;
+    return y + x * g;
+}
+
+template <unsigned N, bool Air, bool Product>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) void sampleWide (WideSection* decay, WideSection* air,
+                                                                      const Float8* x, const Float8* u, Float8* o,
+                                                                      Float8* v, float g, float invG,
+                                                                      float scale) noexcept
+{
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < N / 8; ++k)
+    {
+        Float8 y = decay[k].step (x[k]);
+        if constexpr (Air)
+            y = air[k].step (y);
+        v[k] = feedbackWide<Product> (y, u[k], g);
+        o[k] = y * invG;
+    }
+    mixWide<N> (v);
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < N / 8; ++k)
+        v[k] = v[k] * scale;
+}
+
+/** n samples of N lines: eight at a time through 8 x 8 tiles, then one at
+    a time. */
+template <unsigned N, bool Air, bool Product>
+OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+    constexpr unsigned G = N / 8;
+    WideSection decay[G], air[G];
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k].load (f.decayTaps, f.decayStates, 8 * k);
+        if constexpr (Air)
+            air[k].load (f.airTaps, f.airStates, 8 * k);
+    }
+    const float g = f.g, invG = f.invG, scale = f.scale;
+    const float* const* read = f.read;
+    float* const* mixedWrite = f.mixedWrite;
+    unsigned i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        // Every input row is read before any output row is written.
+        Float8 x[8][G], u[8][G], o[8][G], v[8][G];
+        #pragma GCC unroll 8
+        for (unsigned k = 0; k < G; ++k)
+        {
+            Float8 r[8], w[8];
+            #pragma GCC unroll 8
+            for (unsigned l = 0; l < 8; ++l)
+            {
+                r[l] = load8 (read[8 * k + l] + i);
+                w[l] = load8 (in[8 * k + l] + i);
+            }
+            transposeWide (r);
+            transposeWide (w);
+            #pragma GCC unroll 8
+            for (unsigned s = 0; s < 8; ++s)
+            {
+                x[s][k] = r[s];
+                u[s][k] = w[s];
+            }
+        }
+        #pragma GCC unroll 8
+        for (unsigned s = 0; s < 8; ++s)
+            sampleWide<N, Air, Product> (decay, air, x[s], u[s], o[s], v[s], g, invG, scale);
+        #pragma GCC unroll 8
+        for (unsigned k = 0; k < G; ++k)
+        {
+            Float8 rows[8], mixedRows[8];
+            #pragma GCC unroll 8
+            for (unsigned s = 0; s < 8; ++s)
+            {
+                rows[s] = o[s][k];
+                mixedRows[s] = v[s][k];
+            }
+            transposeWide (rows);
+            transposeWide (mixedRows);
+            #pragma GCC unroll 8
+            for (unsigned l = 0; l < 8; ++l)
+            {
+                store8 (out[8 * k + l] + i, rows[l]);
+                store8 (mixedWrite[8 * k + l] + i, mixedRows[l]);
+            }
+        }
+    }
+    for (; i < n; ++i)
+    {
+        Float8 x[G], u[G], o[G], v[G];
+        #pragma GCC unroll 8
+        for (unsigned k = 0; k < G; ++k)
+        {
+            const float* const* r = read + 8 * k;
+            const float* const* w = in + 8 * k;
+            x[k] = Float8 { r[0][i], r[1][i], r[2][i], r[3][i], r[4][i], r[5][i], r[6][i], r[7][i] };
+            u[k] = Float8 { w[0][i], w[1][i], w[2][i], w[3][i], w[4][i], w[5][i], w[6][i], w[7][i] };
+        }
+        sampleWide<N, Air, Product> (decay, air, x, u, o, v, g, invG, scale);
+        #pragma GCC unroll 8
+        for (unsigned k = 0; k < G; ++k)
+            #pragma GCC unroll 8
+            for (unsigned l = 0; l < 8; ++l)
+            {
+                out[8 * k + l][i] = o[k][l];
+                mixedWrite[8 * k + l][i] = v[k][l];
+            }
+    }
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k].store (f.decayStates, 8 * k);
+        if constexpr (Air)
+            air[k].store (f.airStates, 8 * k);
+    }
+}
+
+template <unsigned N, bool Air>
+OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+    if (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f)
+        runWide<N, Air, false> (f, out, in, n);
+    else
+        runWide<N, Air, true> (f, out, in, n);
+}
+} // namespace
+
+OLV_LANES_WIDE bool runEightWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+{
+    if (f.numLines == 8)
+        f.air ? runWideAir<8, true> (f, out, in, n) : runWideAir<8, false> (f, out, in, n);
+    else if (f.numLines == 16)
+        f.air ? runWideAir<16, true> (f, out, in, n) : runWideAir<16, false> (f, out, in, n);
+    else
+        return false;
+    return true;
+}
+} // namespace detail
+} // namespace reverblanes
+} // namespace Vort
+#endif
