@@ -56,12 +56,6 @@ float TapOutEconomy::getDelayMs() const noexcept
     return delay.getTargetValue() * 1000.0f / sampleRate;
 }
 
-void TapOutEconomy::applyEconomyRule() noexcept
-{
-    if (economy && ((static_cast<int32_t> (activeMode) & ~4) == 0 || ! delay.isRamping()))
-        activeMode = Delay::nearest;
-}
-
 void TapOutEconomy::process (float* output, unsigned n) noexcept
 {
     applyEconomyRule();

@@ -64,7 +64,11 @@ public:
     const Ramp& getDelayRamp() const noexcept { return delay; }
 
     /** The economy rule (once per block). Thread: audio. */
-    void applyEconomyRule() noexcept;
+    void applyEconomyRule() noexcept
+    {
+        if (economy && ((static_cast<int32_t> (activeMode) & ~4) == 0 || ! delay.isRamping()))
+            activeMode = Delay::nearest;
+    }
 
     /** The economy rule, then read. Thread: audio. */
     void process (float* output, unsigned n) noexcept;
