@@ -319,25 +319,31 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         return false;
     const unsigned maxSub = getSubBlockLength();
     reverblanes::Frame& f = steadyFrame;
-    f.air = airEnabled;
+    const bool air = airEnabled;
+    f.air = air;
     uint64_t piece = n;
+    // The tables once (the frame's stores could alias them).
+    olv::FadedFilters<olv::BiquadIPP>* const* decayTable = decayShelves.data();
+    olv::FadedFilters<olv::BiquadIPP>* const* airTable = airShelves.data();
+    const std::unique_ptr<olv::TapOutEconomy>* tapTable = taps.data();
+    const std::unique_ptr<olv::Delay>* lineTable = lines.data();
     for (unsigned c = 0; c < numLines; ++c)
     {
-        olv::BiquadIPP* shelf = decayShelves[c]->getIdleSteadyFilter();
-        olv::BiquadIPP* airShelf = airEnabled ? airShelves[c]->getIdleSteadyFilter() : nullptr;
+        olv::BiquadIPP* shelf = decayTable[c]->getIdleSteadyFilter();
+        olv::BiquadIPP* airShelf = air ? airTable[c]->getIdleSteadyFilter() : nullptr;
         float d = 0.0f;
-        if (shelf == nullptr || shelf->isGainOnly() || (airEnabled && (airShelf == nullptr || airShelf->isGainOnly()))
-            || ! taps[c]->getSteadyNearestDelay (d) || ! (d >= 4.0f))
+        if (shelf == nullptr || shelf->isGainOnly() || (air && (airShelf == nullptr || airShelf->isGainOnly()))
+            || ! tapTable[c]->getSteadyNearestDelay (d) || ! (d >= 4.0f))
             return false;
         f.decayTaps[c] = shelf->getTaps();
         f.decayStates[c] = shelf->getStates();
-        if (airEnabled)
+        if (air)
         {
             f.airTaps[c] = airShelf->getTaps();
             f.airStates[c] = airShelf->getStates();
         }
         // As the block path does before it reads: the window, then the read.
-        olv::Delay& line = *lines[c];
+        olv::Delay& line = *lineTable[c];
         line.widenWindowIfAsked();
         const uint64_t w = line.getWriteIndex(), mask = line.getMask();
         ReadPosition& cached = readPositions[c];

@@ -51,23 +51,26 @@ struct Section
                                                       unsigned first, unsigned numLines) noexcept
     {
         // Rows b0 b1 b2 a0 and b2 a0 a1 a2 of each line, transposed.
-        Float4 p[4] {}, q[4] {}, s[4] {};
-        for (unsigned l = 0; l < 4 && first + l < numLines; ++l)
+        Float4 p[4], q[4];
+        float t1[4], t2[4];
+#pragma GCC unroll 4
+        for (unsigned l = 0; l < 4; ++l)
         {
-            p[l] = load4 (taps[first + l]);
-            q[l] = load4 (taps[first + l] + 2);
-            std::memcpy (&s[l], states[first + l], 2 * sizeof (float));
+            const bool line = first + l < numLines;
+            p[l] = line ? load4 (taps[first + l]) : Float4 {};
+            q[l] = line ? load4 (taps[first + l] + 2) : Float4 {};
+            t1[l] = line ? states[first + l][0] : 0.0f;
+            t2[l] = line ? states[first + l][1] : 0.0f;
         }
         transpose (p[0], p[1], p[2], p[3]);
         transpose (q[0], q[1], q[2], q[3]);
-        transpose (s[0], s[1], s[2], s[3]);
         b0 = p[0];
         b1 = p[1];
         b2 = p[2];
         a1 = q[2];
         a2 = q[3];
-        s1 = s[0];
-        s2 = s[1];
+        s1 = Float4 { t1[0], t1[1], t1[2], t1[3] };
+        s2 = Float4 { t2[0], t2[1], t2[2], t2[3] };
     }
 
     inline __attribute__ ((always_inline)) void store (float* const* states, unsigned first,
@@ -79,8 +82,10 @@ struct Section
         float v[8];
         store4 (v, pairs01);
         store4 (v + 4, pairs23);
-        for (unsigned l = 0; l < 4 && first + l < numLines; ++l)
-            std::memcpy (states[first + l], v + 2 * l, 2 * sizeof (float));
+#pragma GCC unroll 4
+        for (unsigned l = 0; l < 4; ++l)
+            if (first + l < numLines)
+                std::memcpy (states[first + l], v + 2 * l, 2 * sizeof (float));
     }
 
     /** runCascade's three lines, lane by lane. */

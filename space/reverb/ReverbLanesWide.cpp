@@ -38,7 +38,8 @@ struct WideSection
 {
     Float8 b0, b1, b2, a1, a2, s1, s2;
 
-    OLV_LANES_WIDE inline void load (const float* const* taps, float* const* states, unsigned first) noexcept
+    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void load (const float* const* taps, float* const* states,
+                                                                     unsigned first) noexcept
     {
         Section low, high;
         low.load (taps, states, first, first + 8);
@@ -52,7 +53,8 @@ struct WideSection
         s2 = join (low.s2, high.s2);
     }
 
-    OLV_LANES_WIDE inline void store (float* const* states, unsigned first) const noexcept
+    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void store (float* const* states,
+                                                                      unsigned first) const noexcept
     {
         Section low, high;
         low.s1 = __builtin_shufflevector (s1, s1, 0, 1, 2, 3);
