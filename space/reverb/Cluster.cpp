@@ -113,14 +113,19 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
     {
         // The longest piece in which no line's write or read wraps.
         uint64_t m = n - done;
+        const SteadyLine* lines = steadyLines.data();
+        float** rings = ringOfMixed.data();
+        const float** reads = readOfLine.data();
         for (unsigned c = 0; c < channels; ++c)
         {
-            const SteadyLine& s = steadyLines[c];
+            const SteadyLine& s = lines[c];
+            float* const ring = s.ring;
+            const uint64_t window = s.window;
             const uint64_t w = s.line->getWriteIndex();
             const uint64_t r = (w + s.offset) & s.mask;
-            m = std::min (m, std::min (s.window - w, s.window - r));
-            ringOfMixed[s.mixedChannel] = s.ring + w;
-            readOfLine[c] = s.ring + r;
+            m = std::min (m, std::min (window - w, window - r));
+            rings[s.mixedChannel] = ring + w;
+            reads[c] = ring + r;
         }
         if (done > 0)
         {
@@ -132,7 +137,7 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
             input = inView.data();
             output = outView.data();
         }
-        steadyKernel ({ ringOfMixed.data(), readOfLine.data(), input, output, steadyScale }, static_cast<unsigned> (m));
+        steadyKernel ({ rings, reads, input, output, steadyScale }, static_cast<unsigned> (m));
         for (unsigned c = 0; c < channels; ++c)
             steadyLines[c].line->advanceWriteIndex (m);
         done += static_cast<unsigned> (m);

@@ -14,25 +14,34 @@ namespace
 #define ORVEL_INLINE inline
 #endif
 
-/** The natural-order Hadamard butterflies of N values (floats or vectors of
-    floats), stage by stage as the transform runs them. */
-template <unsigned N, typename V>
+/** The butterflies of one stage of the natural-order Hadamard transform of
+    N values: (v[i], v[i + half]) <- (x + y, x - y) for every i whose bit
+    `half` is clear, from i = I up (unrolled at compile time). */
+template <unsigned N, unsigned Half, unsigned I, typename V>
+ORVEL_INLINE void butterflies (V* v) noexcept
+{
+    if constexpr (I < N)
+    {
+        if constexpr ((I & Half) == 0)
+        {
+            const V x = v[I], y = v[I + Half];
+            v[I] = x + y;
+            v[I + Half] = x - y;
+        }
+        butterflies<N, Half, I + 1> (v);
+    }
+}
+
+/** The natural-order Hadamard transform of N values (floats or vectors of
+    floats), stage by stage from the widest butterflies, as the transform
+    runs them. */
+template <unsigned N, unsigned Half = N / 2, typename V>
 ORVEL_INLINE void hadamard (V* v) noexcept
 {
-#pragma GCC unroll 8
-    for (unsigned half = N / 2; half >= 1; half /= 2)
+    if constexpr (Half >= 1)
     {
-#pragma GCC unroll 16
-        for (unsigned g = 0; g < N; g += 2 * half)
-        {
-#pragma GCC unroll 8
-            for (unsigned k = 0; k < half; ++k)
-            {
-                const V x = v[g + k], y = v[g + k + half];
-                v[g + k] = x + y;
-                v[g + k + half] = x - y;
-            }
-        }
+        butterflies<N, Half, 0> (v);
+        hadamard<N, Half / 2> (v);
     }
 }
 
@@ -97,41 +106,41 @@ struct Lanes<8>
 #endif
 #endif
 
-/** Samples [from, n), W at a time: the inputs mixed,
-    scaled and stored into the rings, then the reads copied out. Returns the
-    first sample not done. A group's reads come after its writes: a read
-    lies at or behind its line's write position, so it finds every sample of
-    the block up to its own, as in a block of the line. */
+/** W samples from s: the inputs mixed, scaled and stored into the rings,
+    then the reads copied out. The reads come after the writes: a read lies
+    at or behind its line's write position, so it finds every sample of the
+    block up to its own, as in a block of the line. */
 template <unsigned N, Shuffle::Mode M, unsigned W>
-ORVEL_INLINE unsigned runSamples (const ClusterBlock& b, unsigned from, unsigned n) noexcept
+ORVEL_INLINE void runGroup (const ClusterBlock& b, float scale, unsigned s) noexcept
 {
     using L = Lanes<W>;
     using V = typename L::V;
-    float* const* in = b.inputs;
-    float* const* rings = b.rings;
-    const float* const* reads = b.reads;
-    float* const* out = b.outputs;
-    const float scale = b.scale;
+    V v[N];
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < N; ++k)
+        L::load (v[k], b.inputs[k] + s);
+    mix<N, M> (v);
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < N; ++k)
+        // The householder scale is 1: its product is the value itself.
+        L::store (b.rings[k] + s, M == Shuffle::householder ? v[k] : V (v[k] * scale));
+#pragma GCC unroll 16
+    for (unsigned c = 0; c < N; ++c)
+    {
+        V r;
+        L::load (r, b.reads[c] + s);
+        L::store (b.outputs[c] + s, r);
+    }
+}
+
+/** Samples [from, n), W at a time; returns the first sample not done. */
+template <unsigned N, Shuffle::Mode M, unsigned W>
+ORVEL_INLINE unsigned runSamples (const ClusterBlock& b, unsigned from, unsigned n) noexcept
+{
+    const float scale = b.scale; // not reloaded after each store
     unsigned s = from;
     for (; s + W <= n; s += W)
-    {
-        V v[N];
-#pragma GCC unroll 16
-        for (unsigned k = 0; k < N; ++k)
-            L::load (v[k], in[k] + s);
-        mix<N, M> (v);
-#pragma GCC unroll 16
-        for (unsigned k = 0; k < N; ++k)
-            // The householder scale is 1: its product is the value itself.
-            L::store (rings[k] + s, M == Shuffle::householder ? v[k] : V (v[k] * scale));
-#pragma GCC unroll 16
-        for (unsigned c = 0; c < N; ++c)
-        {
-            V r;
-            L::load (r, reads[c] + s);
-            L::store (out[c] + s, r);
-        }
-    }
+        runGroup<N, M, W> (b, scale, s);
     return s;
 }
 
@@ -147,13 +156,21 @@ __attribute__ ((target ("avx2"))) unsigned runEightAtATime (const ClusterBlock& 
 template <unsigned N, Shuffle::Mode M>
 void runBlock (const ClusterBlock& b, unsigned n)
 {
+    if (n == 1)
+    {
+        runGroup<N, M, 1> (b, b.scale, 0); // without a loop's set-up
+        return;
+    }
     unsigned s = 0;
 #if defined(__GNUC__) || defined(__clang__)
+    if (n >= 4)
+    {
 #if defined(__x86_64__)
-    if (n >= olv::VectorOps::wide::minimumLength && olv::VectorOps::wide::enabled)
-        s = runEightAtATime<N, M> (b, n);
+        if (n >= olv::VectorOps::wide::minimumLength && olv::VectorOps::wide::enabled)
+            s = runEightAtATime<N, M> (b, n);
 #endif
-    s = runSamples<N, M, 4> (b, s, n);
+        s = runSamples<N, M, 4> (b, s, n);
+    }
 #endif
     runSamples<N, M, 1> (b, s, n);
 }
