@@ -103,16 +103,27 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
     {
         steadyLinesKnown = false;
         steadyVersion = version;
+        steadyRunLeft = 0;
         if (! learnSteadyLines())
             return false;
     }
     const unsigned channels = numInputs;
+    if (n <= steadyRunLeft)
+    {
+        // No write or read wraps: the pointers of the last piece, moved on.
+        steadyKernel ({ ringOfMixed.data(), readOfLine.data(), in, out, steadyScale, steadyRunDone }, n);
+        for (unsigned c = 0; c < channels; ++c)
+            steadyLines[c].line->advanceWriteIndex (n);
+        steadyRunDone += n;
+        steadyRunLeft -= n;
+        return true;
+    }
     float** input = in;
     float** output = out;
     for (unsigned done = 0; done < n;)
     {
         // The longest piece in which no line's write or read wraps.
-        uint64_t m = n - done;
+        uint64_t run = olv::Delay::maximumSteadyBlock;
         const SteadyLine* lines = steadyLines.data();
         float** rings = ringOfMixed.data();
         const float** reads = readOfLine.data();
@@ -123,10 +134,11 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
             const uint64_t window = s.window;
             const uint64_t w = s.line->getWriteIndex();
             const uint64_t r = (w + s.offset) & s.mask;
-            m = std::min (m, std::min (window - w, window - r));
+            run = std::min (run, std::min (window - w, window - r));
             rings[s.mixedChannel] = ring + w;
             reads[c] = ring + r;
         }
+        const unsigned m = static_cast<unsigned> (std::min<uint64_t> (run, n - done));
         if (done > 0)
         {
             for (unsigned c = 0; c < channels; ++c)
@@ -137,10 +149,12 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
             input = inView.data();
             output = outView.data();
         }
-        steadyKernel ({ rings, reads, input, output, steadyScale }, static_cast<unsigned> (m));
+        steadyKernel ({ rings, reads, input, output, steadyScale, 0 }, m);
         for (unsigned c = 0; c < channels; ++c)
             steadyLines[c].line->advanceWriteIndex (m);
-        done += static_cast<unsigned> (m);
+        done += m;
+        steadyRunDone = m;
+        steadyRunLeft = static_cast<unsigned> (run - m);
     }
     return true;
 }
@@ -151,6 +165,7 @@ void Cluster::process (float** out, float** in, unsigned n)
         steadyLinesKnown = false; // the general path's glides move the lines on
     else if (n > 0 && processSteady (out, in, n))
         return;
+    steadyRunLeft = 0; // the general path moves the write positions on
     const unsigned channels = numInputs;
     const unsigned step = static_cast<unsigned> (work.getNumSamples());
     float** w = work.getChannels();

@@ -93,8 +93,13 @@ private:
         unsigned mixedChannel = 0; ///< the mixed channel the line receives
     };
     olv::Vector<SteadyLine> steadyLines;
+    /** The ring pointers of the last steady piece, valid (moved on by
+        steadyRunDone samples) for steadyRunLeft more samples, until the
+        first write or read wraps. */
     olv::Vector<float*> ringOfMixed;
     olv::Vector<const float*> readOfLine;
+    unsigned steadyRunDone = 0;
+    unsigned steadyRunLeft = 0;
     ClusterKernel steadyKernel = nullptr;
     float steadyScale = 1.0f;
     bool steadyPathEnabled = true;

@@ -113,6 +113,7 @@ struct Lanes<8>
 template <unsigned N, Shuffle::Mode M, unsigned W>
 ORVEL_INLINE void runGroup (const ClusterBlock& b, float scale, unsigned s) noexcept
 {
+    const unsigned at = b.ringOffset + s;
     using L = Lanes<W>;
     using V = typename L::V;
     V v[N];
@@ -123,12 +124,12 @@ ORVEL_INLINE void runGroup (const ClusterBlock& b, float scale, unsigned s) noex
 #pragma GCC unroll 16
     for (unsigned k = 0; k < N; ++k)
         // The householder scale is 1: its product is the value itself.
-        L::store (b.rings[k] + s, M == Shuffle::householder ? v[k] : V (v[k] * scale));
+        L::store (b.rings[k] + at, M == Shuffle::householder ? v[k] : V (v[k] * scale));
 #pragma GCC unroll 16
     for (unsigned c = 0; c < N; ++c)
     {
         V r;
-        L::load (r, b.reads[c] + s);
+        L::load (r, b.reads[c] + at);
         L::store (b.outputs[c] + s, r);
     }
 }

@@ -22,6 +22,8 @@ struct ClusterBlock
     float* const* outputs;
     /** The shuffler's scale (unused in the householder mode, where it is 1). */
     float scale;
+    /** Added to every ring and read pointer. */
+    unsigned ringOffset;
 };
 
 /** Runs one block of n samples; the rings of a block and its reads must not
