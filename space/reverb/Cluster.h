@@ -24,11 +24,12 @@ namespace Vort
     (ramped), "/numdelays" u (true only when it equals n). State:
     "/numdelays" i, "/delays" f... (ms).
 
-    A block in the steady state (every line connected, none gliding or
-    widening, its write and its read each in one piece of the ring) runs in
-    one pass: the mix in registers, stored scaled into the rings, then the
-    reads; any other block takes the general path (the shuffler into its
-    buffer, then each line's block), with the same samples to the bit.
+    A block of up to 8192 samples in the steady state (every line
+    connected, none gliding, no window widening asked) runs in one pass
+    (ClusterKernel.h), in pieces where a line's write or read wraps: the
+    mix in registers, stored scaled into the rings, then the reads; any
+    other block takes the general path (the shuffler into its buffer, then
+    each line's block), with the same samples to the bit.
 
     Thread: setters on the main thread; process on the audio thread, never
     allocating (blocks longer than the work buffer run in pieces). */
