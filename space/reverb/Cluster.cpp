@@ -33,6 +33,22 @@ Cluster::Cluster (unsigned n)
         delays->setDelay (i, ms, true);
     }
     delays->setEconomy (false);
+
+    // The shuffler keeps its mode, natural ordering and reordering for life.
+    steadyLines.resize (n);
+    ringOfMixed.resize (n, nullptr);
+    readOfLine.resize (n, nullptr);
+    const olv::Vector<unsigned>& order = shuffle.getPermutation();
+    for (unsigned i = 0; i < n; ++i)
+    {
+        steadyLines[i].line = &delays->getChannel (i).getLine();
+        steadyLines[i].mixedChannel = shuffle.isPermutationEnabled() ? order[i] : i;
+    }
+    steadyKernel = findClusterKernel (shuffle.getMode(), n);
+    if (shuffle.getMode() == Shuffle::hadamard)
+        steadyScale = 1.0f / std::sqrt (static_cast<float> (n));
+    else if (shuffle.getMode() == Shuffle::mixed)
+        steadyScale = 0.5f;
 }
 
 Cluster::~Cluster() = default;
@@ -43,12 +59,14 @@ void Cluster::setDelays (const olv::Vector<float>& delaysMs, bool immediate)
     for (unsigned i = 0; i < count; ++i)
         if (isUsableDelay (delaysMs[i]))
             delays->setDelay (i, delaysMs[i], immediate);
+    noteSettingsChanged();
 }
 
 void Cluster::setMaximumDelay (float ms)
 {
     ScopedEngineLock lock (*this);
     delays->setMaximumDelay (ms);
+    noteSettingsChanged();
 }
 
 olv::Vector<float> Cluster::getDelays() const
@@ -56,8 +74,98 @@ olv::Vector<float> Cluster::getDelays() const
     return delays->getDelaysMs();
 }
 
+bool Cluster::learnSteadyLines() noexcept
+{
+    const unsigned channels = numInputs;
+    bool fixed = true;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        SteadyLine& s = steadyLines[c];
+        if (! delays->isInletAndOutletConnected (static_cast<int> (c)) || ! s.line->beginSteadyNearestBlock (s.offset))
+            return false; // the general path lands the lines checked so far as well
+        s.ring = s.line->getRing();
+        s.mask = s.line->getMask();
+        s.window = s.line->getWindowSize();
+        fixed = fixed && s.line->isNearestOffsetFixed();
+    }
+    // A read halfway between two samples goes to the even position: its
+    // offset holds for this block only.
+    steadyLinesKnown = fixed;
+    return true;
+}
+
+bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
+{
+    if (n > olv::Delay::maximumSteadyBlock)
+        return false;
+    const uint32_t version = settingsVersion.load (std::memory_order_acquire);
+    if (! steadyLinesKnown || version != steadyVersion)
+    {
+        steadyLinesKnown = false;
+        steadyVersion = version;
+        steadyRunLeft = 0;
+        if (! learnSteadyLines())
+            return false;
+    }
+    const unsigned channels = numInputs;
+    if (n <= steadyRunLeft)
+    {
+        // No write or read wraps: the pointers of the last piece, moved on.
+        steadyKernel ({ ringOfMixed.data(), readOfLine.data(), in, out, steadyScale, steadyRunDone }, n);
+        for (unsigned c = 0; c < channels; ++c)
+            steadyLines[c].line->advanceWriteIndex (n);
+        steadyRunDone += n;
+        steadyRunLeft -= n;
+        return true;
+    }
+    float** input = in;
+    float** output = out;
+    for (unsigned done = 0; done < n;)
+    {
+        // The longest piece in which no line's write or read wraps.
+        uint64_t run = olv::Delay::maximumSteadyBlock;
+        const SteadyLine* lines = steadyLines.data();
+        float** rings = ringOfMixed.data();
+        const float** reads = readOfLine.data();
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            const SteadyLine& s = lines[c];
+            float* const ring = s.ring;
+            const uint64_t window = s.window;
+            const uint64_t w = s.line->getWriteIndex();
+            const uint64_t r = (w + s.offset) & s.mask;
+            run = std::min (run, std::min (window - w, window - r));
+            rings[s.mixedChannel] = ring + w;
+            reads[c] = ring + r;
+        }
+        const unsigned m = static_cast<unsigned> (std::min<uint64_t> (run, n - done));
+        if (done > 0)
+        {
+            for (unsigned c = 0; c < channels; ++c)
+            {
+                inView[c] = in[c] + done;
+                outView[c] = out[c] + done;
+            }
+            input = inView.data();
+            output = outView.data();
+        }
+        steadyKernel ({ rings, reads, input, output, steadyScale, 0 }, m);
+        for (unsigned c = 0; c < channels; ++c)
+            steadyLines[c].line->advanceWriteIndex (m);
+        done += m;
+        steadyRunDone = m;
+        steadyRunLeft = static_cast<unsigned> (run - m);
+    }
+    return true;
+}
+
 void Cluster::process (float** out, float** in, unsigned n)
 {
+    if (steadyKernel == nullptr || ! steadyPathEnabled)
+        steadyLinesKnown = false; // the general path's glides move the lines on
+    else if (n > 0 && processSteady (out, in, n))
+        return;
+    steadyRunLeft = 0; // the general path moves the write positions on
     const unsigned channels = numInputs;
     const unsigned step = static_cast<unsigned> (work.getNumSamples());
     float** w = work.getChannels();
@@ -109,6 +217,7 @@ void Cluster::sampleRateChanged (float newRate)
 {
     if (delays)
         delays->setSampleRate (std::min (std::max (newRate, 8000.0f), 384000.0f));
+    noteSettingsChanged();
 }
 
 void Cluster::bufferSizeChanged (unsigned newSize)
@@ -117,6 +226,7 @@ void Cluster::bufferSizeChanged (unsigned newSize)
         delays->setBufferSize (newSize);
     shuffle.setBufferSize (newSize);
     work.resize (numInputs, std::max (newSize, 1u));
+    noteSettingsChanged();
 }
 
 void Cluster::clearState()
@@ -125,6 +235,7 @@ void Cluster::clearState()
         delays->clear();
     work.clear();
     shuffle.clear();
+    noteSettingsChanged();
 }
 
 bool Cluster::processOscMessage (const olv::OSCMessage& m, int&)

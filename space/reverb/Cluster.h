@@ -4,7 +4,10 @@
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/dsp/delays/MultiDelayEconomy.h"
 #include "space/pan/Shuffle.h"
+#include "space/reverb/ClusterKernel.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +23,13 @@ namespace Vort
     OSC (generic processor addresses not handled): "/delays" with n numbers
     (ramped), "/numdelays" u (true only when it equals n). State:
     "/numdelays" i, "/delays" f... (ms).
+
+    A block of up to 8192 samples in the steady state (every line
+    connected, none gliding, no window widening asked) runs in one pass
+    (ClusterKernel.h), in pieces where a line's write or read wraps: the
+    mix in registers, stored scaled into the rings, then the reads; any
+    other block takes the general path (the shuffler into its buffer, then
+    each line's block), with the same samples to the bit.
 
     Thread: setters on the main thread; process on the audio thread, never
     allocating (blocks longer than the work buffer run in pieces). */
@@ -43,6 +53,10 @@ public:
     /** Every channel's target delay in ms. */
     olv::Vector<float> getDelays() const;
 
+    /** The one-pass path for steady blocks, on by default; off, every block
+        takes the general path (the same samples, for comparisons). */
+    void setSteadyPathEnabled (bool on) noexcept { steadyPathEnabled = on; }
+
     void process (float** outputs, float** inputs, unsigned n) override;
     std::string getInletDescription (int i) const override;
     std::string getOutletDescription (int i) const override;
@@ -54,10 +68,49 @@ public:
     olv::OSCBundle getState() const override;
 
 private:
+    /** The block in one pass when it is steady (in pieces where a write or
+        a read wraps); false, changing nothing that the general path would
+        not, otherwise. */
+    bool processSteady (float** outputs, float** inputs, unsigned n) noexcept;
+    /** Notes each line's steady state from the line; false when one is not
+        steady or not connected. */
+    bool learnSteadyLines() noexcept;
+    /** After a change to the lines from outside a block. */
+    void noteSettingsChanged() noexcept { settingsVersion.fetch_add (1, std::memory_order_release); }
+
     std::unique_ptr<olv::MultiDelayEconomy> delays;
     Shuffle shuffle;
     olv::AudioBuffer<float> work;
     olv::Vector<float*> inView, outView;
+
+    /** A line in the steady state, as its last steady block left it. */
+    struct SteadyLine
+    {
+        olv::Delay* line = nullptr;
+        float* ring = nullptr;    ///< ring position 0
+        uint64_t offset = 0;      ///< read position = (write position + offset) & mask
+        uint64_t mask = 0;
+        uint64_t window = 0;
+        unsigned mixedChannel = 0; ///< the mixed channel the line receives
+    };
+    olv::Vector<SteadyLine> steadyLines;
+    /** The ring pointers of the last steady piece, valid (moved on by
+        steadyRunDone samples) for steadyRunLeft more samples, until the
+        first write or read wraps. */
+    olv::Vector<float*> ringOfMixed;
+    olv::Vector<const float*> readOfLine;
+    unsigned steadyRunDone = 0;
+    unsigned steadyRunLeft = 0;
+    ClusterKernel steadyKernel = nullptr;
+    float steadyScale = 1.0f;
+    bool steadyPathEnabled = true;
+    /** steadyLines hold while settingsVersion is steadyVersion: every
+        change to the lines from outside a block (setters, the rate and
+        block-size hooks, a clear) steps the version; a steady line's block,
+        in one pass or not, changes nothing but its write position. */
+    bool steadyLinesKnown = false;
+    uint32_t steadyVersion = 0;
+    std::atomic<uint32_t> settingsVersion { 0 };
 };
 
 } // namespace Vort

@@ -242,6 +242,44 @@ public:
     /** The delay ramp (samples): target = requested, current = being read. */
     const Ramp& getDelayRamp() const noexcept { return delay; }
 
+    /** The longest block an owner may run by hand after
+        beginSteadyNearestBlock (a block piece). */
+    static constexpr unsigned maximumSteadyBlock = 8192;
+
+    /** For an owner that writes and reads the ring itself in one pass: true
+        in the steady state of a nearest read, where no glide runs, no
+        widening is asked and the mode is a nearest one. Then lands the delay
+        on its target (as a block does) and gives the offset of the block's
+        first read from its first write: a block of n samples (at most
+        maximumSteadyBlock) stores sample i at ring position (w + i) & mask
+        (w the write index) and then reads position (w + offset + i) & mask,
+        and calls advanceWriteIndex (n), which gives what processChannel (or
+        processChannelScaled, the product stored) gives. Otherwise false,
+        changing nothing. Thread: audio. */
+    bool beginSteadyNearestBlock (uint64_t& offset) noexcept
+    {
+        if (delay.isRamping() || ! isNearestMode (interpolationMode)
+            || requestedWindow.load (std::memory_order_relaxed) > windowSize)
+            return false;
+        delay.advance (0); // a glide of 0 samples lands on its target
+        const uint64_t w = getWriteIndex();
+        offset = (nearestPosition (w + windowSize, delay.getCurrentValue()) - w) & mask;
+        return true;
+    }
+
+    /** True when the steady nearest read keeps one offset from the write
+        position whatever that position: the delay is not halfway between
+        two samples (where the read goes to the even position). */
+    bool isNearestOffsetFixed() const noexcept
+    {
+        const float d = delay.getTargetValue();
+        return d - std::floor (d) != 0.5f;
+    }
+
+    /** Ring position 0 (the element after the front guards); valid until
+        the ring is resized. */
+    float* getRing() noexcept { return buffer.data() + 4; }
+
     // ===== processor hooks ===================================================
 
     void process (float** outputs, float** inputs, unsigned n) override;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 TEST (Cluster, InitialDelaysAndDescriptions)
 {
@@ -119,4 +124,78 @@ TEST (Cluster, MaximumDelayKeepsTheLinesThroughLongerDelays)
     };
     EXPECT_EQ (energyAt (false), 0.0); // the lines were cleared under the impulse
     EXPECT_NEAR (energyAt (true), 1.0, 1e-6);
+}
+
+// The one-pass path of steady blocks against the general path (the shuffler
+// into its buffer, then each line's block), which the switch forces: the
+// same samples to the bit for every channel count and mode, host blocks of
+// 1 to 70 samples around the work buffer's 64, through a glide, an
+// immediate change to a delay halfway between two samples (the read then
+// alternates with the write position), the writes wrapping at the end of
+// the lines' windows (32768 samples), a longer delay that widens them, and
+// a clear.
+TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
+{
+    constexpr float rate = 48000.0f;
+    const float tieMs = 31.260416f; // 1500.5 samples at 48 kHz
+    ASSERT_EQ (tieMs * 0.001f * rate, 1500.5f);
+    for (unsigned n : { 1u, 2u, 3u, 4u, 7u, 8u, 12u, 16u })
+        for (bool inPlace : { false, true })
+        {
+            SCOPED_TRACE ("channels " + std::to_string (n) + (inPlace ? ", in place" : ""));
+            Vort::Cluster fast (n), general (n);
+            general.setSteadyPathEnabled (false);
+            for (Vort::Cluster* c : { &fast, &general })
+                c->setSampleRateAndBufferSize (rate, 64, true);
+
+            constexpr size_t length = 18 * 2485; // 18 rounds of blocks 1..70
+            olvtest::Channels in;
+            for (unsigned ch = 0; ch < n; ++ch)
+                in.push_back (olvtest::noise (length, 70 + ch));
+            olvtest::Channels outFast (n, std::vector<float> (length)), outGeneral = outFast;
+            if (inPlace)
+                outFast = in;
+
+            olv::Vector<float> glide (n), jump (n), longer (n);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                glide[i] = 25.0f + 7.3f * static_cast<float> (i);
+                jump[i] = i == 0 ? tieMs : 12.0f + 3.1f * static_cast<float> (i);
+                longer[i] = 240.0f + static_cast<float> (i);
+            }
+            std::vector<float*> pf (n), pg (n), pi (n);
+            // The settings come between blocks, at the first block from the sample given.
+            const std::pair<size_t, std::function<void (Vort::Cluster&)>> events[] = {
+                { 2500, [&] (Vort::Cluster& c) { c.setDelays (glide, false); } },
+                { 6000, [&] (Vort::Cluster& c) { c.setDelays (jump, true); } },
+                { 36000, [&] (Vort::Cluster& c) { c.setDelays (longer, true); } },
+                { 42000, [] (Vort::Cluster& c) { c.clear(); } },
+            };
+            size_t next = 0;
+            for (size_t at = 0, block = 0; at < length; ++block)
+            {
+                const unsigned m = static_cast<unsigned> (std::min<size_t> (block % 70 + 1, length - at));
+                for (; next < std::size (events) && at >= events[next].first; ++next)
+                    for (Vort::Cluster* c : { &fast, &general })
+                        events[next].second (*c);
+                for (unsigned ch = 0; ch < n; ++ch)
+                {
+                    pf[ch] = outFast[ch].data() + at;
+                    pg[ch] = outGeneral[ch].data() + at;
+                    pi[ch] = in[ch].data() + at;
+                }
+                fast.process (pf.data(), inPlace ? pf.data() : pi.data(), m);
+                general.process (pg.data(), pi.data(), m);
+                at += m;
+            }
+            for (unsigned ch = 0; ch < n; ++ch)
+            {
+                EXPECT_EQ (std::memcmp (outFast[ch].data(), outGeneral[ch].data(), length * sizeof (float)), 0)
+                    << "output " << ch;
+                double energy = 0.0;
+                for (float v : outGeneral[ch])
+                    energy += double (v) * v;
+                EXPECT_GT (energy, 100.0) << "output " << ch;
+            }
+        }
 }
