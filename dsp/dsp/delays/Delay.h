@@ -276,10 +276,6 @@ public:
         return d - std::floor (d) != 0.5f;
     }
 
-    /** Ring position 0 (the element after the front guards); valid until
-        the ring is resized. */
-    float* getRing() noexcept { return buffer.data() + 4; }
-
     // ===== processor hooks ===================================================
 
     void process (float** outputs, float** inputs, unsigned n) override;
