@@ -62,6 +62,12 @@ public:
 
     // ===== audio thread =====================================================
     void process (float** outputs, float** inputs, unsigned n) override;
+    /** process, with the taps that can be read in place seen through
+        views[o] (the lines' own samples, valid until the next block) instead
+        of copied into outputs[o]; views[o] = outputs[o] for the others (see
+        MultiTapOutEconomy::processTapsInPlace). The samples and the state
+        after the call are process's. Never allocates. */
+    void processInPlace (const float** views, float** outputs, float** inputs, unsigned n) noexcept;
 
     // ===== hooks and descriptions ===========================================
     std::string getInletDescription (int i) const override;

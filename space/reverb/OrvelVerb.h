@@ -275,6 +275,7 @@ private:
     olv::HLShelfParameters appliedFilters[4];
     olv::Point3 appliedPair[2];
     olv::Vector<float*> inputTable, outputTable;
+    olv::Vector<const float*> tapViews; ///< the early taps as the block's stages read them
     std::atomic<float> reportedAirCutoff { 0.0f };
 
     std::unique_ptr<Pending> pending;

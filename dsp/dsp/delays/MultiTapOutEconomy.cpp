@@ -19,6 +19,7 @@ MultiTapOutEconomy::MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs)
     taps.reserve (numTaps);
     for (unsigned t = 0; t < numTaps; ++t)
         taps.push_back (new TapOutEconomy (&line));
+    backs.resize (numTaps);
 }
 
 MultiTapOutEconomy::~MultiTapOutEconomy()
@@ -101,6 +102,7 @@ void MultiTapOutEconomy::setNumTaps (unsigned n)
         }
         taps.resize (n);
     }
+    backs.assign (n, NearestBack());
     setNumOutputs (n);
 }
 
@@ -130,6 +132,87 @@ void MultiTapOutEconomy::processTaps (float** outputs, const float* input, unsig
         line.advanceWriteIndex (m);
         done += m;
     }
+}
+
+void MultiTapOutEconomy::processTapsInPlace (const float** views, float** outputs, const float* input,
+                                             unsigned n) noexcept
+{
+    if (n > maximumPieceSamples || ! isInletActive (0))
+    {
+        for (unsigned o = 0; o < numOutputs; ++o)
+            views[o] = outputs[o];
+        processTaps (outputs, input, n);
+        return;
+    }
+    // One piece: the steps of processTaps, with each tap's economy rule just
+    // before its read (the rule touches only its own tap, the widening and
+    // the write no tap).
+    const unsigned numTaps = std::min (numOutputs, static_cast<unsigned> (taps.size()));
+    line.widenWindowIfAsked();
+    const uint64_t mask = line.mask;
+    const uint64_t window = line.windowSize;
+    float* const ring = line.buffer.data() + 4;
+    const uint64_t w = line.getWriteIndex() & mask;
+    if (window - w >= n)
+        Delay::copyFloats (ring + w, input, n); // Delay::write without a wrap
+    else
+        line.write (input, n, 0);
+    const uint64_t base = line.getWriteIndex() + window;
+    TapOutEconomy* const* tapList = taps.data();
+    NearestBack* const backList = backs.data();
+    for (unsigned o = 0; o < numTaps; ++o)
+    {
+        TapOutEconomy& tap = *tapList[o];
+        if (! isOutletConnected (static_cast<int> (o)))
+        {
+            views[o] = outputs[o];
+            continue;
+        }
+        if (tap.economy)
+            tap.applyEconomyRule();
+        if (tap.delay.isRamping() || ! Delay::isNearestMode (tap.activeMode))
+        {
+            tap.read (outputs[o], n);
+            views[o] = outputs[o];
+            continue;
+        }
+        tap.delay.advance (0); // as read does
+        const float d = tap.delay.getCurrentValue();
+        NearestBack& b = backList[o];
+        if (b.delay != d)
+        {
+            // base - back is Delay::nearestPosition (base, d) whenever the
+            // fraction is not one half (there the parity of the position
+            // decides: such a delay is not kept, and found each block).
+            const float whole = std::floor (d);
+            const float frac = d - whole;
+            if (frac == 0.5f)
+            {
+                const float* span = line.findNearestSpan (n, d);
+                if (span != nullptr)
+                    views[o] = span;
+                else
+                {
+                    line.readNearest (outputs[o], n, d);
+                    views[o] = outputs[o];
+                }
+                continue;
+            }
+            b.delay = d;
+            b.back = static_cast<uint64_t> (static_cast<int64_t> (whole)) + (frac > 0.5f ? 1u : 0u);
+        }
+        const uint64_t r = (base - b.back) & mask;
+        if (window - r >= n)
+            views[o] = ring + r;
+        else
+        {
+            line.readNearest (outputs[o], n, d);
+            views[o] = outputs[o];
+        }
+    }
+    for (unsigned o = numTaps; o < numOutputs; ++o)
+        views[o] = outputs[o];
+    line.advanceWriteIndex (n);
 }
 
 std::string MultiTapOutEconomy::getOutletDescription (int i) const

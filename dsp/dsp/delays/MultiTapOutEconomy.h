@@ -5,6 +5,7 @@
 #include "dsp/dsp/delays/Delay.h"
 #include "dsp/dsp/delays/TapOutEconomy.h"
 
+#include <limits>
 #include <string>
 
 namespace olv
@@ -59,6 +60,15 @@ public:
         Thread: audio; never allocates. */
     void processTaps (float** outputs, const float* input, unsigned n) noexcept;
 
+    /** processTaps, reading in place where it can: a connected tap at a
+        steady nearest delay whose samples lie in one piece of the ring gets
+        views[o] = the line's own samples (valid until the line is next
+        written) and leaves outputs[o] alone; every other output gets what
+        processTaps writes into it and views[o] = outputs[o]. The samples
+        seen through views are those processTaps writes, and the state after
+        the call is the same. Thread: audio; never allocates. */
+    void processTapsInPlace (const float** views, float** outputs, const float* input, unsigned n) noexcept;
+
     void process (float** outputs, float** inputs, unsigned n) override { processTaps (outputs, inputs[0], n); }
     /** "tap out #" and i + 1 for an existing output, otherwise "dumpout". */
     std::string getOutletDescription (int i) const override;
@@ -67,8 +77,18 @@ public:
     void clearState() override;
 
 private:
+    /** The distance back from the write position of a steady nearest read
+        at the tap's delay (samples), found again only when that delay
+        changes; none yet while delay is not a number. */
+    struct NearestBack
+    {
+        float delay = std::numeric_limits<float>::quiet_NaN();
+        uint64_t back = 0;
+    };
+
     Delay line;
     Vector<TapOutEconomy*> taps;
+    Vector<NearestBack> backs;
 };
 
 } // namespace olv
