@@ -3,14 +3,15 @@
 // The engine's own element loops between its stages: the room send sum, the
 // early tap weighting and folding, and the per-channel gains of the mixes.
 // Each element gets the same IEEE operations, in the same order, whatever
-// the block length, so short blocks (taken by plain loops here, without the
+// the block length, so short blocks (taken by the loops here, without the
 // set-up of the VectorOps kernels) and long ones give the same bits.
 // Only for OrvelVerb and its tests.
 
 #include "dsp/math/Ramp.h"
 #include "dsp/math/VectorOps.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Vort
 {
@@ -18,6 +19,8 @@ namespace enginemix
 {
 /** Blocks shorter than this take the plain loops. */
 constexpr unsigned shortBlock = 16;
+
+// dst and src below do not overlap unless they are the same array.
 
 /** dst[i] = src[i] * g. */
 inline void scale (float* dst, const float* src, float g, unsigned n) noexcept
@@ -27,20 +30,19 @@ inline void scale (float* dst, const float* src, float g, unsigned n) noexcept
         olv::VectorOps::multiplyConstant (dst, src, g, n);
         return;
     }
-    for (unsigned i = 0; i < n; ++i)
+    unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; i + 4 <= n; i += 4)
+        olv::VectorOps::lanes::store (dst + i, olv::VectorOps::lanes::load (src + i) * g);
+#endif
+    for (; i < n; ++i)
         dst[i] = src[i] * g;
 }
 
 /** x[i] = x[i] * g. */
 inline void scaleInPlace (float* x, float g, unsigned n) noexcept
 {
-    if (n >= shortBlock)
-    {
-        olv::VectorOps::multiplyConstantInPlace (x, g, n);
-        return;
-    }
-    for (unsigned i = 0; i < n; ++i)
-        x[i] = x[i] * g;
+    scale (x, x, g, n);
 }
 
 /** dst[i] = dst[i] + src[i] * g. */
@@ -51,7 +53,13 @@ inline void addScaled (float* dst, const float* src, float g, unsigned n) noexce
         olv::VectorOps::addProductConstant (dst, src, g, n);
         return;
     }
-    for (unsigned i = 0; i < n; ++i)
+    unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::load;
+    for (; i + 4 <= n; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (dst + i) + load (src + i) * g);
+#endif
+    for (; i < n; ++i)
         dst[i] = dst[i] + src[i] * g;
 }
 
@@ -95,12 +103,16 @@ inline void addScaledChannels (float* const* dst, const float* const* src, float
 }
 
 /** The ramp's value for this block, then the ramp stepped by the block
-    (Ramp::advance; a ramp resting at its target has nothing to step). */
+    (Ramp::advance; a ramp resting on its target, to the bit, has nothing
+    to step). */
 inline float takeBlockGain (olv::Ramp& ramp, unsigned n) noexcept
 {
     const float value = ramp.getCurrentValue();
     const float target = ramp.getTargetValue();
-    if (ramp.isRamping() || ! (value == target && std::signbit (value) == std::signbit (target)))
+    uint32_t a, b;
+    std::memcpy (&a, &value, sizeof (a));
+    std::memcpy (&b, &target, sizeof (b));
+    if (ramp.isRamping() || a != b)
         ramp.advance (n);
     return value;
 }

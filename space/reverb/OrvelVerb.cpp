@@ -65,6 +65,8 @@ OrvelVerb::OrvelVerb (unsigned numInternalChannels)
     appliedReverbDelays = reverb.getDelays();
     reverb.setAirEnabled (true);
     reportedAirCutoff.store (reverb.getAirFrequency());
+    internalScale = std::sqrt (1.0f / static_cast<float> (numInternals));
+    pointWorkChannels();
 }
 
 OrvelVerb::~OrvelVerb()
@@ -117,6 +119,7 @@ void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, 
         earlyPanner->setSpeakersPositions (speakerPositions);
 
         filteredSources.resize (numSources, filteredSources.getNumSamples());
+        pointWorkChannels();
         directFilter.setNumChannels (numSources);
         roomFilter.setNumChannels (1);
         earlyFilter.setNumChannels (2);
@@ -132,6 +135,7 @@ void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, 
 
         configured = true;
         setNumInputsAndOutputs (numSources, numSpeakers);
+        sourceScale = std::sqrt (static_cast<float> (std::min (numInputs, maximumCount)));
 
         const olv::Point3Array layout = defaultLayout (numSources);
         for (unsigned i = 0; i < numSources; ++i)
@@ -226,6 +230,20 @@ void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
     }
 }
 
+void OrvelVerb::pointWorkChannels() noexcept
+{
+    work.sources = filteredSources.getChannels();
+    work.room = roomBus.getChannels();
+    work.taps = earlyTaps.getChannels();
+    work.clustered = clusterOutput.getChannels();
+    work.late = lateOutput.getChannels();
+    work.pair = earlyPair.getChannels();
+    work.mixed = mix.getChannels();
+    const std::size_t samples = mix.getNumSamples();
+    const bool same = clusterOutput.getNumSamples() == samples && lateOutput.getNumSamples() == samples;
+    work.samples = same ? static_cast<unsigned> (samples) : 0u;
+}
+
 void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, unsigned n)
 {
     using namespace enginemix;
@@ -243,8 +261,8 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
             out[j] = outputs[j] + offset;
     }
 
-    const float k = std::sqrt (1.0f / static_cast<float> (numInternals));
-    const float s = std::sqrt (static_cast<float> (numSources));
+    const float k = internalScale;
+    const float s = sourceScale;
 
     // Each gain is read, then stepped by the block: the block uses the value before the step.
     const float direct = takeBlockGain (directGain, n);
@@ -256,10 +274,10 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     const float Gc = clusterValue * k;
     const float Gr = late * k;
 
-    float** sources = filteredSources.getChannels();
+    float** sources = work.sources;
     directFilter.process (sources, in, n);
 
-    float** room = roomBus.getChannels();
+    float** room = work.room;
     float sends[maximumCount];
     for (unsigned i = 0; i < numSources; ++i)
         sends[i] = takeBlockGain (roomDistanceGains[i], n);
@@ -269,9 +287,9 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     // The taps are read in place where they lie in one piece of the early
     // lines; the cluster and the pair only read them.
     const float** taps = tapViews.data();
-    float** clustered = clusterOutput.getChannels();
-    float** lateChannels = lateOutput.getChannels();
-    early.processInPlace (taps, earlyTaps.getChannels(), room, n);
+    float** clustered = work.clustered;
+    float** lateChannels = work.late;
+    early.processInPlace (taps, work.taps, room, n);
     cluster.process (clustered, const_cast<float**> (taps), n);
     reverb.process (lateChannels, clustered, n);
 
@@ -281,15 +299,24 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     directPanner->processAccumulate (out, sources, n);
 
     // numInternals is 2..16 once configured.
-    float** pair = earlyPair.getChannels();
+    float** pair = work.pair;
     weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
     earlyFilter.process (pair, pair, n);
     earlyPanner->processAccumulate (out, pair, n);
 
-    float** mixed = mix.getChannels();
-    scaleChannels (mixed, clustered, Gc, numInternals, n);
+    // A chunk that fills the buffers takes each mix as one run over the
+    // channels, which lie one after another in an AudioBuffer.
+    float** mixed = work.mixed;
+    const bool whole = n == work.samples;
+    if (whole)
+        scale (mixed[0], clustered[0], Gc, numInternals * n);
+    else
+        scaleChannels (mixed, clustered, Gc, numInternals, n);
     clusterFilter.process (mixed, mixed, n);
-    addScaledChannels (mixed, lateChannels, Gr, numInternals, n);
+    if (whole)
+        addScaled (mixed[0], lateChannels[0], Gr, numInternals * n);
+    else
+        addScaledChannels (mixed, lateChannels, Gr, numInternals, n);
     diffusePanner->processAccumulate (out, mixed, n);
 }
 
@@ -355,6 +382,12 @@ void OrvelVerb::bufferSizeChanged (unsigned n)
             panner->setBufferSize (n);
     // A block size of 0 still leaves one sample to work in (blocks run in pieces).
     const size_t samples = std::max (1u, n);
+    // Pointed again even when a resize throws after others moved their storage.
+    struct Repoint
+    {
+        OrvelVerb& engine;
+        ~Repoint() { engine.pointWorkChannels(); }
+    } repoint { *this };
     for (olv::AudioBuffer<float>* buffer :
          { &earlyTaps, &clusterOutput, &lateOutput, &filteredSources, &roomBus, &earlyPair, &mix })
         buffer->resize (buffer->getNumChannels(), samples);

@@ -35,9 +35,11 @@ void MultiTapOutEconomy::setTapDelay (unsigned tap, float ms, bool immediate)
     {
         ScopedEngineLock lock (*this);
         taps[tap]->setDelay (ms, immediate);
+        forgetSteadyViews();
         return;
     }
     taps[tap]->setDelay (ms, immediate);
+    forgetSteadyViews();
 }
 
 float MultiTapOutEconomy::getTapDelayMs (unsigned tap) const noexcept
@@ -59,12 +61,14 @@ void MultiTapOutEconomy::setInterpolationMode (Delay::InterpolationMode mode) no
     line.setInterpolationMode (mode);
     for (TapOutEconomy* tap : taps)
         tap->setInterpolationMode (mode);
+    forgetSteadyViews();
 }
 
 void MultiTapOutEconomy::setEconomy (bool on) noexcept
 {
     for (TapOutEconomy* tap : taps)
         tap->setEconomy (on);
+    forgetSteadyViews();
 }
 
 void MultiTapOutEconomy::setNumTaps (unsigned n)
@@ -104,6 +108,7 @@ void MultiTapOutEconomy::setNumTaps (unsigned n)
     }
     backs.assign (n, NearestBack());
     setNumOutputs (n);
+    forgetSteadyViews();
 }
 
 void MultiTapOutEconomy::processTaps (float** outputs, const float* input, unsigned n) noexcept
@@ -158,27 +163,57 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
     else
         line.write (input, n, 0);
     const uint64_t base = line.getWriteIndex() + window;
-    TapOutEconomy* const* tapList = taps.data();
-    NearestBack* const backList = backs.data();
+    const NearestBack* const backList = backs.data();
+    if (steadyViews.load (std::memory_order_relaxed))
+    {
+        // Every tap as the last block left it: its economy rule, its glide
+        // step of 0 and its position need nothing new.
+        for (unsigned o = 0; o < numTaps; ++o)
+        {
+            const uint64_t r = (base - backList[o].back) & mask;
+            if (window - r >= n)
+                views[o] = ring + r;
+            else
+            {
+                line.readNearest (outputs[o], n, backList[o].delay);
+                views[o] = outputs[o];
+            }
+        }
+    }
+    else
+        steadyViews.store (viewTaps (views, outputs, n, numTaps), std::memory_order_relaxed);
+    for (unsigned o = numTaps; o < numOutputs; ++o)
+        views[o] = outputs[o];
+    line.advanceWriteIndex (n);
+}
+
+bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept
+{
+    const uint64_t mask = line.mask;
+    const uint64_t window = line.windowSize;
+    const float* const ring = line.buffer.data() + 4;
+    const uint64_t base = line.getWriteIndex() + window;
+    bool steady = true;
     for (unsigned o = 0; o < numTaps; ++o)
     {
-        TapOutEconomy& tap = *tapList[o];
+        views[o] = outputs[o];
         if (! isOutletConnected (static_cast<int> (o)))
         {
-            views[o] = outputs[o];
+            steady = false;
             continue;
         }
+        TapOutEconomy& tap = *taps[o];
         if (tap.economy)
             tap.applyEconomyRule();
         if (tap.delay.isRamping() || ! Delay::isNearestMode (tap.activeMode))
         {
             tap.read (outputs[o], n);
-            views[o] = outputs[o];
+            steady = false;
             continue;
         }
         tap.delay.advance (0); // as read does
         const float d = tap.delay.getCurrentValue();
-        NearestBack& b = backList[o];
+        NearestBack& b = backs[o];
         if (b.delay != d)
         {
             // base - back is Delay::nearestPosition (base, d) whenever the
@@ -192,10 +227,8 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
                 if (span != nullptr)
                     views[o] = span;
                 else
-                {
                     line.readNearest (outputs[o], n, d);
-                    views[o] = outputs[o];
-                }
+                steady = false;
                 continue;
             }
             b.delay = d;
@@ -205,14 +238,9 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
         if (window - r >= n)
             views[o] = ring + r;
         else
-        {
             line.readNearest (outputs[o], n, d);
-            views[o] = outputs[o];
-        }
     }
-    for (unsigned o = numTaps; o < numOutputs; ++o)
-        views[o] = outputs[o];
-    line.advanceWriteIndex (n);
+    return steady;
 }
 
 std::string MultiTapOutEconomy::getOutletDescription (int i) const
@@ -227,6 +255,7 @@ void MultiTapOutEconomy::sampleRateChanged (float newRate)
     line.setSampleRate (newRate);
     for (TapOutEconomy* tap : taps)
         tap->setSampleRate (newRate);
+    forgetSteadyViews();
 }
 
 void MultiTapOutEconomy::bufferSizeChanged (unsigned newSize)
@@ -234,6 +263,7 @@ void MultiTapOutEconomy::bufferSizeChanged (unsigned newSize)
     line.setBufferSize (newSize);
     for (TapOutEconomy* tap : taps)
         tap->resetInterpolationMode();
+    forgetSteadyViews();
 }
 
 void MultiTapOutEconomy::clearState()
@@ -241,6 +271,19 @@ void MultiTapOutEconomy::clearState()
     line.clear();
     for (TapOutEconomy* tap : taps)
         tap->clear();
+    forgetSteadyViews();
+}
+
+void MultiTapOutEconomy::setConnections (const short* counts)
+{
+    AudioProcessorWithOscInAudioInterrupt::setConnections (counts);
+    forgetSteadyViews();
+}
+
+void MultiTapOutEconomy::setNumOutlets (unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::setNumOutlets (n);
+    forgetSteadyViews();
 }
 
 } // namespace olv

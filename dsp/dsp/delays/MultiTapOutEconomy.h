@@ -5,6 +5,7 @@
 #include "dsp/dsp/delays/Delay.h"
 #include "dsp/dsp/delays/TapOutEconomy.h"
 
+#include <atomic>
 #include <limits>
 #include <string>
 
@@ -51,10 +52,17 @@ public:
     void setNumTaps (unsigned n);
     unsigned getNumTaps() const noexcept { return static_cast<unsigned> (taps.size()); }
 
-    /** Tap t. */
-    TapOutEconomy& getTap (unsigned t) noexcept { return *taps[t]; }
+    /** Tap t, to change: the next block looks at every tap again (a
+        reference kept across blocks is asked for again before a change). */
+    TapOutEconomy& getTap (unsigned t) noexcept
+    {
+        forgetSteadyViews();
+        return *taps[t];
+    }
+    const TapOutEconomy& getTap (unsigned t) const noexcept { return *taps[t]; }
     /** The shared line. */
     Delay& getLine() noexcept { return line; }
+    const Delay& getLine() const noexcept { return line; }
 
     /** Writes the input, reads every connected tap, advances the line.
         Thread: audio; never allocates. */
@@ -75,6 +83,8 @@ public:
     void sampleRateChanged (float newRate) override;
     void bufferSizeChanged (unsigned newSize) override;
     void clearState() override;
+    void setConnections (const short* counts) override;
+    void setNumOutlets (unsigned n) override;
 
 private:
     /** The distance back from the write position of a steady nearest read
@@ -86,9 +96,19 @@ private:
         uint64_t back = 0;
     };
 
+    /** processTapsInPlace's reads after the write, tap by tap; true when
+        every tap is connected and at rest on a nearest read with its back known. */
+    bool viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept;
+    void forgetSteadyViews() noexcept { steadyViews.store (false, std::memory_order_relaxed); }
+
     Delay line;
     Vector<TapOutEconomy*> taps;
     Vector<NearestBack> backs;
+    /** Set by a block that found every tap connected and at rest on a nearest
+        read with its back known, so that the next blocks take the views from
+        the backs alone; cleared by every change of a tap, of the tap count or
+        of the connections made through this object. */
+    std::atomic<bool> steadyViews { false };
 };
 
 } // namespace olv

@@ -2,7 +2,8 @@
 // path is the reference): the samples seen through the views and the taps'
 // state after each block are the same to the bit, over block lengths 1..70,
 // through glides, a tap whose delay falls halfway between two samples, a
-// window that widens, ring wraps, a disconnected outlet and blocks longer
+// window that widens, ring wraps, changes made while every tap is at rest
+// (through the object, through a tap, of the connections) and blocks longer
 // than the ring's margin.
 
 #include "dsp/dsp/delays/MultiTapOutEconomy.h"
@@ -58,7 +59,7 @@ float halfwayDelayMs (MultiTapOutEconomy& probe)
     return -1.0f;
 }
 
-void expectSameTaps (MultiTapOutEconomy& a, MultiTapOutEconomy& b, const std::string& where)
+void expectSameTaps (const MultiTapOutEconomy& a, const MultiTapOutEconomy& b, const std::string& where)
 {
     for (unsigned t = 0; t < numTaps; ++t)
     {
@@ -86,9 +87,8 @@ TEST (TapsInPlace, ViewsGiveTheCopiedSamples)
         SCOPED_TRACE (c.name);
         auto a = makeTaps (c);
         auto b = makeTaps (c);
-        const float halfway = halfwayDelayMs (*a);
+        const float halfway = halfwayDelayMs (*makeTaps (c));
         ASSERT_GT (halfway, 0.0f);
-        b->setTapDelay (4, halfway, true);
         std::vector<std::vector<float>> outA (numTaps, std::vector<float> (9000)), outB = outA;
         float* pa[numTaps];
         float* pb[numTaps];
@@ -99,18 +99,24 @@ TEST (TapsInPlace, ViewsGiveTheCopiedSamples)
             const unsigned n = block == 900 ? 8500u : 1u + block % 70u;
             if (done + n > x.size())
                 break;
-            if (block == 40) // glides, one to a tie and one past the window
-                for (MultiTapOutEconomy* t : { a.get(), b.get() })
+            for (MultiTapOutEconomy* t : { a.get(), b.get() })
+            {
+                if (block == 40) // glides, one to a delay halfway between samples
                 {
                     t->setTapDelay (0, 12.5f, false);
                     t->setTapDelay (2, halfway, false);
                 }
-            if (block == 300)
-                for (MultiTapOutEconomy* t : { a.get(), b.get() })
+                if (block == 300) // past the window
                     t->setTapDelay (3, 100.0f, false);
-            if (block == 500)
-                for (MultiTapOutEconomy* t : { a.get(), b.get() })
+                if (block == 500)
                     t->setTapDelay (1, 3.0f, true);
+                if (block == 600) // every tap at rest again
+                    t->setTapDelay (2, 9.0f, true);
+                if (block == 700) // through the tap itself
+                    t->getTap (2).setDelay (7.3f, true);
+                if (block == 800)
+                    t->setTapDelay (4, 15.0f, true);
+            }
             for (unsigned t = 0; t < numTaps; ++t)
             {
                 pa[t] = outA[t].data();
@@ -127,12 +133,12 @@ TEST (TapsInPlace, ViewsGiveTheCopiedSamples)
     }
 }
 
-TEST (TapsInPlace, DisconnectedOutletsAndAnInactiveInletAreLeftAsProcessTapsLeavesThem)
+TEST (TapsInPlace, OutletsDisconnectedAndTheInletInactiveWhileTheTapsRest)
 {
     const Case c { "nearest", Delay::nearest, false, true };
     auto a = makeTaps (c);
     auto b = makeTaps (c);
-    const short connected[1 + numTaps] = { 1, 1, 0, 1, 1, 1 }; // the inlet, then the outlets
+    const short connected[1 + numTaps] = { 1, 1, 1, 1, 1, 1 }; // the inlet, then the outlets
     for (MultiTapOutEconomy* t : { a.get(), b.get() })
         t->setConnections (connected);
     const std::vector<float> x = olvtest::noise (4000, 22);
@@ -145,20 +151,31 @@ TEST (TapsInPlace, DisconnectedOutletsAndAnInactiveInletAreLeftAsProcessTapsLeav
         pa[t] = outA[t].data();
         pb[t] = outB[t].data();
     }
+    const short* now = connected;
     for (unsigned block = 0; block < 60; ++block)
     {
-        if (block == 30)
+        const short outletOff[1 + numTaps] = { 1, 1, 0, 1, 0, 1 };
+        const short inletOff[1 + numTaps] = { 0, 1, 0, 1, 1, 1 };
+        if (block == 20 || block == 30 || block == 40)
         {
-            const short inletOff[1 + numTaps] = { 0, 1, 0, 1, 1, 1 };
-            a->setConnections (inletOff);
-            b->setConnections (inletOff);
+            now = block == 20 ? outletOff : block == 30 ? inletOff : connected;
+            a->setConnections (now);
+            b->setConnections (now);
         }
+        const std::vector<std::vector<float>> before = outB;
         a->processTaps (pa, x.data() + block * 64, 64);
         b->processTapsInPlace (views, pb, x.data() + block * 64, 64);
         for (unsigned t = 0; t < numTaps; ++t)
-            ASSERT_EQ (std::memcmp (views[t], pa[t], 64 * sizeof (float)), 0) << "block " << block << " tap " << t;
-        EXPECT_EQ (views[1], pb[1]);
-        EXPECT_EQ (outB[1], outA[1]) << "block " << block;
+        {
+            if (now[1 + t] > 0)
+                ASSERT_EQ (std::memcmp (views[t], pa[t], 64 * sizeof (float)), 0) << "block " << block << " tap " << t;
+            else
+            {
+                // Not written, as processTaps leaves it.
+                EXPECT_EQ (views[t], pb[t]) << "block " << block << " tap " << t;
+                EXPECT_EQ (outB[t], before[t]) << "block " << block << " tap " << t;
+            }
+        }
         expectSameTaps (*a, *b, "block " + std::to_string (block));
     }
 }
