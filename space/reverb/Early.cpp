@@ -169,13 +169,8 @@ void Early::process (float** out, float** in, unsigned n)
         olv::VectorOps::zero (out[o], n);
 }
 
-void Early::processInPlace (const float** views, float** out, float** in, unsigned n) noexcept
+void Early::processCopying (const float** views, float** out, float** in, unsigned n) noexcept
 {
-    if (numInputs == 1)
-    {
-        tapsA->processTapsInPlace (views, out, in[0], n);
-        return;
-    }
     process (out, in, n);
     for (unsigned o = 0; o < numOutputs; ++o)
         views[o] = out[o];

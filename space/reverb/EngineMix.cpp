@@ -62,6 +62,9 @@ void foldFixed (float* const* pair, const float* const* taps, const float* tapGa
         {
             float a0 = (taps[0][i] * tapGains[0]) * gain;
             float a1 = (taps[1][i] * tapGains[1]) * gain;
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC unroll 8
+#endif
             for (unsigned c = 2; c < N; c += 2)
             {
                 a0 = a0 + (taps[c][i] * tapGains[c]) * gain;

@@ -5,13 +5,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace olv
 {
 namespace
 {
 constexpr unsigned maximumPieceSamples = 8192;
+
+/** views[o] = ring + ((base - back) & mask) for each tap's back (its low 32
+    bits: exact, since mask and window are below 2^31), four taps at a time;
+    false, the views then unspecified, when a read of n would wrap. */
+bool viewsFromBacks (const float** views, const uint32_t* backs, unsigned count, uint64_t base, uint64_t mask,
+                     uint64_t window, unsigned n, const float* ring) noexcept
+{
+    if (window > 0x7fffffffu || window < n)
+        return false;
+    const uint32_t b = static_cast<uint32_t> (base);
+    const uint32_t m = static_cast<uint32_t> (mask);
+    const int32_t limit = static_cast<int32_t> (window - n);
+    unsigned o = 0;
+    bool wrapped = false;
+#if defined(__GNUC__) || defined(__clang__)
+    typedef uint32_t U4 __attribute__ ((vector_size (16)));
+    typedef int32_t I4 __attribute__ ((vector_size (16)));
+    typedef uint64_t U4x64 __attribute__ ((vector_size (32)));
+    const U4 b4 = { b, b, b, b };
+    const U4 m4 = { m, m, m, m };
+    const I4 limit4 = { limit, limit, limit, limit };
+    const uint64_t ringBits = reinterpret_cast<uintptr_t> (ring);
+    I4 over = {};
+    for (; o + 4 <= count; o += 4)
+    {
+        U4 back;
+        std::memcpy (&back, backs + o, sizeof (back));
+        const U4 r = (b4 - back) & m4;
+        over |= (I4) r > limit4;
+        const U4x64 p = ringBits + (__builtin_convertvector (r, U4x64) << 2);
+        std::memcpy (views + o, &p, sizeof (p));
+    }
+    wrapped = (over[0] | over[1] | over[2] | over[3]) != 0;
+#endif
+    for (; o < count; ++o)
+    {
+        const uint32_t r = (b - backs[o]) & m;
+        wrapped |= static_cast<int32_t> (r) > limit;
+        views[o] = ring + r;
+    }
+    return ! wrapped;
 }
+} // namespace
 
 MultiTapOutEconomy::MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs)
     : AudioProcessorWithOscInAudioInterrupt (1, numTaps), line (maximumDelayMs, Delay::linear)
@@ -20,6 +63,7 @@ MultiTapOutEconomy::MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs)
     for (unsigned t = 0; t < numTaps; ++t)
         taps.push_back (new TapOutEconomy (&line));
     backs.resize (numTaps);
+    backsLow.resize (numTaps);
 }
 
 MultiTapOutEconomy::~MultiTapOutEconomy()
@@ -107,6 +151,7 @@ void MultiTapOutEconomy::setNumTaps (unsigned n)
         taps.resize (n);
     }
     backs.assign (n, NearestBack());
+    backsLow.assign (n, 0u);
     setNumOutputs (n);
     forgetSteadyViews();
 }
@@ -167,18 +212,20 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
     if (steadyViews.load (std::memory_order_relaxed))
     {
         // Every tap as the last block left it: its economy rule, its glide
-        // step of 0 and its position need nothing new.
-        for (unsigned o = 0; o < numTaps; ++o)
-        {
-            const uint64_t r = (base - backList[o].back) & mask;
-            if (window - r >= n)
-                views[o] = ring + r;
-            else
+        // step of 0 and its position need nothing new. Reads that wrap are
+        // copied.
+        if (! viewsFromBacks (views, backsLow.data(), numTaps, base, mask, window, n, ring))
+            for (unsigned o = 0; o < numTaps; ++o)
             {
-                line.readNearest (outputs[o], n, backList[o].delay);
-                views[o] = outputs[o];
+                const uint64_t r = (base - backList[o].back) & mask;
+                if (window - r >= n)
+                    views[o] = ring + r;
+                else
+                {
+                    line.readNearest (outputs[o], n, backList[o].delay);
+                    views[o] = outputs[o];
+                }
             }
-        }
     }
     else
         steadyViews.store (viewTaps (views, outputs, n, numTaps), std::memory_order_relaxed);
@@ -233,6 +280,7 @@ bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigne
             }
             b.delay = d;
             b.back = static_cast<uint64_t> (static_cast<int64_t> (whole)) + (frac > 0.5f ? 1u : 0u);
+            backsLow[o] = static_cast<uint32_t> (b.back);
         }
         const uint64_t r = (base - b.back) & mask;
         if (window - r >= n)

@@ -104,6 +104,7 @@ private:
     Delay line;
     Vector<TapOutEconomy*> taps;
     Vector<NearestBack> backs;
+    Vector<uint32_t> backsLow; ///< the backs' low 32 bits, one after another
     /** Set by a block that found every tap connected and at rest on a nearest
         read with its back known, so that the next blocks take the views from
         the backs alone; cleared by every change of a tap, of the tap count or

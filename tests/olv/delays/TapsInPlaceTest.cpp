@@ -183,7 +183,8 @@ TEST (TapsInPlace, OutletsDisconnectedAndTheInletInactiveWhileTheTapsRest)
 TEST (TapsInPlace, ReadsEndingAtTheWindowEnd)
 {
     // The read of a tap starting k samples before the end of the window, for
-    // blocks of n: in one piece while k >= n, wrapping otherwise.
+    // blocks of n: in one piece while k >= n, wrapping otherwise (the taps
+    // at rest, so that the block takes their kept positions).
     const Case c { "nearest", Delay::nearest, false, true };
     const std::vector<float> x = olvtest::noise (20000, 23);
     for (unsigned n : { 1u, 2u, 3u, 8u, 64u })
@@ -201,6 +202,13 @@ TEST (TapsInPlace, ReadsEndingAtTheWindowEnd)
                 for (unsigned j = 0; j < numTaps; ++j)
                     o[j] = scratch[j].data();
                 t->processTaps (o, x.data(), 20000); // history everywhere
+                if (t == b.get()) // and every tap seen at rest
+                {
+                    const float* v[numTaps];
+                    t->processTapsInPlace (v, o, x.data(), 1);
+                }
+                else
+                    t->processTaps (o, x.data(), 1);
                 const uint64_t window = t->getLine().getWindowSize();
                 t->getLine().setWriteIndex (window - k + 1000u);
             }
