@@ -38,6 +38,9 @@ __attribute__ ((target ("avx2"))) unsigned foldFixedWide (float* p0, float* p1, 
     {
         Float8 a0 = (load8 (t[0] + i) * g[0]) * gain;
         Float8 a1 = (load8 (t[1] + i) * g[1]) * gain;
+#if ! defined(__clang__)
+#pragma GCC unroll 8
+#endif
         for (unsigned c = 2; c < N; c += 2)
         {
             a0 = a0 + (load8 (t[c] + i) * g[c]) * gain;
@@ -94,6 +97,9 @@ void foldFixed (float* const* pair, const float* const* taps, const float* tapGa
     {
         Float4 a0 = (load (t[0] + i) * g[0]) * gain;
         Float4 a1 = (load (t[1] + i) * g[1]) * gain;
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC unroll 8
+#endif
         for (unsigned c = 2; c < N; c += 2)
         {
             a0 = a0 + (load (t[c] + i) * g[c]) * gain;
