@@ -44,7 +44,9 @@ bool viewsFromBacks (const float** views, const uint32_t* backs, unsigned count,
         const U4x64 p = ringBits + (__builtin_convertvector (r, U4x64) << 2);
         std::memcpy (views + o, &p, sizeof (p));
     }
-    wrapped = (over[0] | over[1] | over[2] | over[3]) != 0;
+    uint64_t halves[2];
+    std::memcpy (halves, &over, sizeof (halves));
+    wrapped = (halves[0] | halves[1]) != 0;
 #endif
     for (; o < count; ++o)
     {
