@@ -169,6 +169,13 @@ void Early::process (float** out, float** in, unsigned n)
         olv::VectorOps::zero (out[o], n);
 }
 
+void Early::processCopying (const float** views, float** out, float** in, unsigned n) noexcept
+{
+    process (out, in, n);
+    for (unsigned o = 0; o < numOutputs; ++o)
+        views[o] = out[o];
+}
+
 //==============================================================================
 std::string Early::getInletDescription (int i) const
 {

@@ -62,6 +62,18 @@ public:
 
     // ===== audio thread =====================================================
     void process (float** outputs, float** inputs, unsigned n) override;
+    /** process, with the taps that can be read in place seen through
+        views[o] (the lines' own samples, valid until the next block) instead
+        of copied into outputs[o]; views[o] = outputs[o] for the others (see
+        MultiTapOutEconomy::processTapsInPlace). The samples and the state
+        after the call are process's. Never allocates. */
+    void processInPlace (const float** views, float** outputs, float** inputs, unsigned n) noexcept
+    {
+        if (numInputs == 1)
+            tapsA->processTapsInPlace (views, outputs, inputs[0], n);
+        else
+            processCopying (views, outputs, inputs, n);
+    }
 
     // ===== hooks and descriptions ===========================================
     std::string getInletDescription (int i) const override;
@@ -79,6 +91,8 @@ private:
     olv::MultiTapOutEconomy& lineOf (unsigned i) const noexcept;
     unsigned tapIndexOf (unsigned i) const noexcept;
     void setTapDelay (unsigned i, float ms, bool immediate);
+    /** processInPlace for two inputs: process, every view the output. */
+    void processCopying (const float** views, float** outputs, float** inputs, unsigned n) noexcept;
 
     std::unique_ptr<olv::MultiTapOutEconomy> tapsA;
     std::unique_ptr<olv::MultiTapOutEconomy> tapsB;

@@ -2,6 +2,7 @@
 
 #include "dsp/math/VectorOps.h"
 #include "space/geometry/Layouts.h"
+#include "space/reverb/EngineMix.h"
 #include "space/reverb/OrvelVerbInternal.h"
 
 #include <algorithm>
@@ -20,38 +21,6 @@ Pan::Type pannerTypeFor (unsigned numSpeakers) noexcept
     return numSpeakers <= 2 ? Pan::angular : Pan::vbap2d;
 }
 
-/** The early pair from the taps in one pass per pair channel: channel k is
-    the sum, in tap order, of (tap c x its gain) x gain over the taps c = k,
-    k + 2, ... (at least two taps), each product and sum the one the tap
-    weighting and foldChannelPointers form. */
-void weightAndFoldTaps (float* const* pair, const float* const* taps, const float* tapGains, unsigned numTaps,
-                        float gain, unsigned n) noexcept
-{
-    for (unsigned k = 0; k < 2; ++k)
-    {
-        float* out = pair[k];
-        unsigned i = 0;
-#if defined(__GNUC__) || defined(__clang__)
-        using olv::VectorOps::lanes::Float4;
-        using olv::VectorOps::lanes::load;
-        using olv::VectorOps::lanes::store;
-        for (; i + 4 <= n; i += 4)
-        {
-            Float4 a = (load (taps[k] + i) * tapGains[k]) * gain;
-            for (unsigned c = k + 2; c < numTaps; c += 2)
-                a = a + (load (taps[c] + i) * tapGains[c]) * gain;
-            store (out + i, a);
-        }
-#endif
-        for (; i < n; ++i)
-        {
-            float a = (taps[k][i] * tapGains[k]) * gain;
-            for (unsigned c = k + 2; c < numTaps; c += 2)
-                a = a + (taps[c][i] * tapGains[c]) * gain;
-            out[i] = a;
-        }
-    }
-}
 } // namespace
 
 OrvelVerb::OrvelVerb (unsigned numInternalChannels)
@@ -82,6 +51,7 @@ OrvelVerb::OrvelVerb (unsigned numInternalChannels)
       audioTapGains (numInternalChannels, 1.0f),
       inputTable (maximumCount, nullptr),
       outputTable (maximumCount, nullptr),
+      tapViews (numInternalChannels, nullptr),
       pending (std::make_unique<Pending> (numInternalChannels, initialCount))
 {
     // The derived cluster delays reach their limit plus the generator's
@@ -95,6 +65,8 @@ OrvelVerb::OrvelVerb (unsigned numInternalChannels)
     appliedReverbDelays = reverb.getDelays();
     reverb.setAirEnabled (true);
     reportedAirCutoff.store (reverb.getAirFrequency());
+    internalScale = std::sqrt (1.0f / static_cast<float> (numInternals));
+    pointWorkChannels();
 }
 
 OrvelVerb::~OrvelVerb()
@@ -147,6 +119,7 @@ void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, 
         earlyPanner->setSpeakersPositions (speakerPositions);
 
         filteredSources.resize (numSources, filteredSources.getNumSamples());
+        pointWorkChannels();
         directFilter.setNumChannels (numSources);
         roomFilter.setNumChannels (1);
         earlyFilter.setNumChannels (2);
@@ -162,6 +135,7 @@ void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, 
 
         configured = true;
         setNumInputsAndOutputs (numSources, numSpeakers);
+        sourceScale = std::sqrt (static_cast<float> (std::min (numInputs, maximumCount)));
 
         const olv::Point3Array layout = defaultLayout (numSources);
         for (unsigned i = 0; i < numSources; ++i)
@@ -243,6 +217,11 @@ void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
         return;
     }
     const unsigned chunk = std::max (1u, static_cast<unsigned> (roomBus.getNumSamples()));
+    if (n <= chunk)
+    {
+        processChunk (outputs, inputs, 0, n);
+        return;
+    }
     for (unsigned offset = 0; offset < n;)
     {
         const unsigned m = std::min (chunk, n - offset);
@@ -251,86 +230,93 @@ void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
     }
 }
 
+void OrvelVerb::pointWorkChannels() noexcept
+{
+    work.sources = filteredSources.getChannels();
+    work.room = roomBus.getChannels();
+    work.taps = earlyTaps.getChannels();
+    work.clustered = clusterOutput.getChannels();
+    work.late = lateOutput.getChannels();
+    work.pair = earlyPair.getChannels();
+    work.mixed = mix.getChannels();
+    const std::size_t samples = mix.getNumSamples();
+    const bool same = clusterOutput.getNumSamples() == samples && lateOutput.getNumSamples() == samples;
+    work.samples = same ? static_cast<unsigned> (samples) : 0u;
+}
+
 void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, unsigned n)
 {
-    using namespace olv::VectorOps;
+    using namespace enginemix;
     const unsigned numSources = std::min (numInputs, maximumCount);
     const unsigned numSpeakers = std::min (numOutputs, maximumCount);
-    float** in = inputTable.data();
-    float** out = outputTable.data();
-    for (unsigned i = 0; i < numSources; ++i)
-        in[i] = inputs[i] + offset;
-    for (unsigned j = 0; j < numSpeakers; ++j)
-        out[j] = outputs[j] + offset;
+    float** in = inputs;
+    float** out = outputs;
+    if (offset != 0)
+    {
+        in = inputTable.data();
+        out = outputTable.data();
+        for (unsigned i = 0; i < numSources; ++i)
+            in[i] = inputs[i] + offset;
+        for (unsigned j = 0; j < numSpeakers; ++j)
+            out[j] = outputs[j] + offset;
+    }
 
-    const float k = std::sqrt (1.0f / static_cast<float> (numInternals));
-    const float s = std::sqrt (static_cast<float> (numSources));
+    const float k = internalScale;
+    const float s = sourceScale;
 
     // Each gain is read, then stepped by the block: the block uses the value before the step.
-    const float direct = directGain.getCurrentValue();
-    directGain.advance (n);
-    const float earlyValue = earlyGain.getCurrentValue();
-    earlyGain.advance (n);
-    const float clusterValue = clusterGain.getCurrentValue();
-    clusterGain.advance (n);
-    const float late = reverbGain.getCurrentValue();
-    reverbGain.advance (n);
+    const float direct = takeBlockGain (directGain, n);
+    const float earlyValue = takeBlockGain (earlyGain, n);
+    const float clusterValue = takeBlockGain (clusterGain, n);
+    const float late = takeBlockGain (reverbGain, n);
     const float Gd = direct * s * k;
     const float Ge = earlyValue * k;
     const float Gc = clusterValue * k;
     const float Gr = late * k;
 
-    float** sources = filteredSources.getChannels();
+    float** sources = work.sources;
     directFilter.process (sources, in, n);
 
-    float** room = roomBus.getChannels();
-    zero (room[0], n);
+    float** room = work.room;
+    float sends[maximumCount];
     for (unsigned i = 0; i < numSources; ++i)
-    {
-        olv::Ramp& send = roomDistanceGains[i];
-        const float g = send.getCurrentValue();
-        send.advance (n);
-        addProductConstant (room[0], sources[i], g, n);
-    }
+        sends[i] = takeBlockGain (roomDistanceGains[i], n);
+    sumSends (room[0], sources, sends, numSources, n);
     roomFilter.process (room, room, n);
 
-    float** taps = earlyTaps.getChannels();
-    float** clustered = clusterOutput.getChannels();
-    float** lateChannels = lateOutput.getChannels();
-    early.process (taps, room, n);
-    cluster.process (clustered, taps, n);
+    // The taps are read in place where they lie in one piece of the early
+    // lines; the cluster and the pair only read them.
+    const float** taps = tapViews.data();
+    float** clustered = work.clustered;
+    float** lateChannels = work.late;
+    early.processInPlace (taps, work.taps, room, n);
+    cluster.process (clustered, const_cast<float**> (taps), n);
     reverb.process (lateChannels, clustered, n);
 
-    for (unsigned j = 0; j < numSpeakers; ++j)
-        zero (out[j], n);
-
+    zeroChannels (out, numSpeakers, n);
     for (unsigned i = 0; i < numSources; ++i)
-    {
-        olv::Ramp& distance = directDistanceGains[i];
-        const float g = distance.getCurrentValue();
-        distance.advance (n);
-        multiplyConstantInPlace (sources[i], g * Gd, n);
-    }
+        scaleInPlace (sources[i], takeBlockGain (directDistanceGains[i], n) * Gd, n);
     directPanner->processAccumulate (out, sources, n);
 
-    float** pair = earlyPair.getChannels();
-    if (numInternals >= 2)
-        weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
-    else
-    {
-        for (unsigned c = 0; c < numInternals; ++c)
-            multiplyConstantInPlace (taps[c], audioTapGains[c], n);
-        foldChannelPointers (pair, 2, taps, numInternals, Ge, n);
-    }
+    // numInternals is 2..16 once configured.
+    float** pair = work.pair;
+    weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
     earlyFilter.process (pair, pair, n);
     earlyPanner->processAccumulate (out, pair, n);
 
-    float** mixed = mix.getChannels();
-    for (unsigned c = 0; c < numInternals; ++c)
-        multiplyConstant (mixed[c], clustered[c], Gc, n);
+    // A chunk that fills the buffers takes each mix as one run over the
+    // channels, which lie one after another in an AudioBuffer.
+    float** mixed = work.mixed;
+    const bool whole = n == work.samples;
+    if (whole)
+        scale (mixed[0], clustered[0], Gc, numInternals * n);
+    else
+        scaleChannels (mixed, clustered, Gc, numInternals, n);
     clusterFilter.process (mixed, mixed, n);
-    for (unsigned c = 0; c < numInternals; ++c)
-        addProductConstant (mixed[c], lateChannels[c], Gr, n);
+    if (whole)
+        addScaled (mixed[0], lateChannels[0], Gr, numInternals * n);
+    else
+        addScaledChannels (mixed, lateChannels, Gr, numInternals, n);
     diffusePanner->processAccumulate (out, mixed, n);
 }
 
@@ -396,6 +382,12 @@ void OrvelVerb::bufferSizeChanged (unsigned n)
             panner->setBufferSize (n);
     // A block size of 0 still leaves one sample to work in (blocks run in pieces).
     const size_t samples = std::max (1u, n);
+    // Pointed again even when a resize throws after others moved their storage.
+    struct Repoint
+    {
+        OrvelVerb& engine;
+        ~Repoint() { engine.pointWorkChannels(); }
+    } repoint { *this };
     for (olv::AudioBuffer<float>* buffer :
          { &earlyTaps, &clusterOutput, &lateOutput, &filteredSources, &roomBus, &earlyPair, &mix })
         buffer->resize (buffer->getNumChannels(), samples);

@@ -248,6 +248,7 @@ private:
     olv::MultiFadedHLShelf& filterOf (unsigned index) noexcept;
 
     // audio thread
+    void pointWorkChannels() noexcept;
     void processChunk (float** outputs, float** inputs, unsigned offset, unsigned n);
     static void foldChannelPointers (float* const* destination, unsigned d, const float* const* source, unsigned m,
                               float gain, unsigned n) noexcept;
@@ -275,6 +276,22 @@ private:
     olv::HLShelfParameters appliedFilters[4];
     olv::Point3 appliedPair[2];
     olv::Vector<float*> inputTable, outputTable;
+    olv::Vector<const float*> tapViews; ///< the early taps as the block's stages read them
+    /** The work buffers' channel tables and their common length, pointed
+        again after every reshape (pointWorkChannels). */
+    struct WorkChannels
+    {
+        float** sources = nullptr;
+        float** room = nullptr;
+        float** taps = nullptr;
+        float** clustered = nullptr;
+        float** late = nullptr;
+        float** pair = nullptr;
+        float** mixed = nullptr;
+        unsigned samples = 0;
+    } work;
+    float internalScale = 1.0f;         ///< sqrt (1 / numInternals)
+    float sourceScale = 1.0f;           ///< sqrt (numSources), from configure
     std::atomic<float> reportedAirCutoff { 0.0f };
 
     std::unique_ptr<Pending> pending;

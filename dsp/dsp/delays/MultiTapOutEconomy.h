@@ -5,6 +5,8 @@
 #include "dsp/dsp/delays/Delay.h"
 #include "dsp/dsp/delays/TapOutEconomy.h"
 
+#include <atomic>
+#include <limits>
 #include <string>
 
 namespace olv
@@ -50,14 +52,30 @@ public:
     void setNumTaps (unsigned n);
     unsigned getNumTaps() const noexcept { return static_cast<unsigned> (taps.size()); }
 
-    /** Tap t. */
-    TapOutEconomy& getTap (unsigned t) noexcept { return *taps[t]; }
+    /** Tap t, to change: the next block looks at every tap again (a
+        reference kept across blocks is asked for again before a change). */
+    TapOutEconomy& getTap (unsigned t) noexcept
+    {
+        forgetSteadyViews();
+        return *taps[t];
+    }
+    const TapOutEconomy& getTap (unsigned t) const noexcept { return *taps[t]; }
     /** The shared line. */
     Delay& getLine() noexcept { return line; }
+    const Delay& getLine() const noexcept { return line; }
 
     /** Writes the input, reads every connected tap, advances the line.
         Thread: audio; never allocates. */
     void processTaps (float** outputs, const float* input, unsigned n) noexcept;
+
+    /** processTaps, reading in place where it can: a connected tap at a
+        steady nearest delay whose samples lie in one piece of the ring gets
+        views[o] = the line's own samples (valid until the line is next
+        written) and leaves outputs[o] alone; every other output gets what
+        processTaps writes into it and views[o] = outputs[o]. The samples
+        seen through views are those processTaps writes, and the state after
+        the call is the same. Thread: audio; never allocates. */
+    void processTapsInPlace (const float** views, float** outputs, const float* input, unsigned n) noexcept;
 
     void process (float** outputs, float** inputs, unsigned n) override { processTaps (outputs, inputs[0], n); }
     /** "tap out #" and i + 1 for an existing output, otherwise "dumpout". */
@@ -65,10 +83,33 @@ public:
     void sampleRateChanged (float newRate) override;
     void bufferSizeChanged (unsigned newSize) override;
     void clearState() override;
+    void setConnections (const short* counts) override;
+    void setNumOutlets (unsigned n) override;
 
 private:
+    /** The distance back from the write position of a steady nearest read
+        at the tap's delay (samples), found again only when that delay
+        changes; none yet while delay is not a number. */
+    struct NearestBack
+    {
+        float delay = std::numeric_limits<float>::quiet_NaN();
+        uint64_t back = 0;
+    };
+
+    /** processTapsInPlace's reads after the write, tap by tap; true when
+        every tap is connected and at rest on a nearest read with its back known. */
+    bool viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept;
+    void forgetSteadyViews() noexcept { steadyViews.store (false, std::memory_order_relaxed); }
+
     Delay line;
     Vector<TapOutEconomy*> taps;
+    Vector<NearestBack> backs;
+    Vector<uint32_t> backsLow; ///< the backs' low 32 bits, one after another
+    /** Set by a block that found every tap connected and at rest on a nearest
+        read with its back known, so that the next blocks take the views from
+        the backs alone; cleared by every change of a tap, of the tap count or
+        of the connections made through this object. */
+    std::atomic<bool> steadyViews { false };
 };
 
 } // namespace olv

@@ -1,0 +1,147 @@
+#pragma once
+
+// The engine's own element loops between its stages: the room send sum, the
+// early tap weighting and folding, and the per-channel gains of the mixes.
+// Each element gets the same IEEE operations, in the same order, whatever
+// the block length, so short blocks (taken by the loops here, without the
+// set-up of the VectorOps kernels) and long ones give the same bits.
+// Only for OrvelVerb and its tests.
+
+#include "dsp/math/Ramp.h"
+#include "dsp/math/VectorOps.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Vort
+{
+namespace enginemix
+{
+/** Blocks shorter than this take the plain loops. */
+constexpr unsigned shortBlock = 16;
+
+// dst and src below do not overlap unless they are the same array.
+
+/** dst[i] = src[i] * g. */
+inline void scale (float* dst, const float* src, float g, unsigned n) noexcept
+{
+    if (n >= shortBlock)
+    {
+        olv::VectorOps::multiplyConstant (dst, src, g, n);
+        return;
+    }
+    unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    for (; i + 4 <= n; i += 4)
+        olv::VectorOps::lanes::store (dst + i, olv::VectorOps::lanes::load (src + i) * g);
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i] * g;
+}
+
+/** x[i] = x[i] * g. */
+inline void scaleInPlace (float* x, float g, unsigned n) noexcept
+{
+    scale (x, x, g, n);
+}
+
+/** dst[i] = dst[i] + src[i] * g. */
+inline void addScaled (float* dst, const float* src, float g, unsigned n) noexcept
+{
+    if (n >= shortBlock)
+    {
+        olv::VectorOps::addProductConstant (dst, src, g, n);
+        return;
+    }
+    unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::load;
+    for (; i + 4 <= n; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (dst + i) + load (src + i) * g);
+#endif
+    for (; i < n; ++i)
+        dst[i] = dst[i] + src[i] * g;
+}
+
+/** x[c][i] = 0 over the channels. */
+inline void zeroChannels (float* const* x, unsigned channels, unsigned n) noexcept
+{
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        if (n == 1)
+            x[c][0] = 0.0f;
+        else
+            olv::VectorOps::zero (x[c], n);
+    }
+}
+
+/** dst[c][i] = src[c][i] * g over the channels. */
+inline void scaleChannels (float* const* dst, const float* const* src, float g, unsigned channels, unsigned n) noexcept
+{
+    if (n == 1)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            dst[c][0] = src[c][0] * g;
+        return;
+    }
+    for (unsigned c = 0; c < channels; ++c)
+        scale (dst[c], src[c], g, n);
+}
+
+/** dst[c][i] = dst[c][i] + src[c][i] * g over the channels. */
+inline void addScaledChannels (float* const* dst, const float* const* src, float g, unsigned channels,
+                               unsigned n) noexcept
+{
+    if (n == 1)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            dst[c][0] = dst[c][0] + src[c][0] * g;
+        return;
+    }
+    for (unsigned c = 0; c < channels; ++c)
+        addScaled (dst[c], src[c], g, n);
+}
+
+/** The ramp's value for this block, then the ramp stepped by the block
+    (Ramp::advance; a ramp resting on its target, to the bit, has nothing
+    to step). */
+inline float takeBlockGain (olv::Ramp& ramp, unsigned n) noexcept
+{
+    const float value = ramp.getCurrentValue();
+    const float target = ramp.getTargetValue();
+    uint32_t a, b;
+    std::memcpy (&a, &value, sizeof (a));
+    std::memcpy (&b, &target, sizeof (b));
+    if (ramp.isRamping() || a != b)
+        ramp.advance (n);
+    return value;
+}
+
+/** room[i] = (((0 + s0[i] g0) + s1[i] g1) + ...) over the numSources
+    sources in order; 0 without sources. */
+void sumSendsLong (float* room, const float* const* sources, const float* gains, unsigned numSources,
+                   unsigned n) noexcept;
+inline void sumSends (float* room, const float* const* sources, const float* gains, unsigned numSources,
+                      unsigned n) noexcept
+{
+    if (n >= shortBlock)
+    {
+        sumSendsLong (room, sources, gains, numSources, n);
+        return;
+    }
+    for (unsigned i = 0; i < n; ++i)
+    {
+        float a = 0.0f;
+        for (unsigned s = 0; s < numSources; ++s)
+            a = a + sources[s][i] * gains[s];
+        room[i] = a;
+    }
+}
+
+/** The early pair from the taps: channel k is the sum, in tap order, of
+    (tap c x its gain) x gain over the taps c = k, k + 2, ... (numTaps at
+    least two); pair[k][i] = ((t_k g_k) gain + (t_k+2 g_k+2) gain) + ... */
+void weightAndFoldTaps (float* const* pair, const float* const* taps, const float* tapGains, unsigned numTaps,
+                        float gain, unsigned n) noexcept;
+} // namespace enginemix
+} // namespace Vort
