@@ -7,6 +7,7 @@
 #include "dsp/dsp/filters/Crossfade.h"
 #include "dsp/dsp/filters/Fir.h"
 #include "dsp/dsp/filters/FirstOrder.h"
+#include "dsp/math/VectorOps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -106,6 +107,29 @@ public:
             return false;
     }
 
+    /** When no update is due, no fade runs and the steady filter is a plain
+        gain (a flat shelf): the block processChannel (output, input, n, false)
+        would run, to the bit (a copy, nothing for a unit gain in place, or a
+        product), and true. Otherwise false with nothing done. Costs a few
+        reads: the steady state is kept up to date by the state changes.
+        Always false for filters other than BiquadIPP. Thread: audio. */
+    bool processSteadyGain (float* output, const float* input, unsigned n) noexcept
+    {
+        bool immediate = false;
+        if (! steadyGainOnly || handOver.peek (immediate))
+            return false;
+        if (steadyGain == 1.0f)
+        {
+            if (n == 1)
+                output[0] = input[0];
+            else
+                VectorOps::copy (output, input, n);
+        }
+        else
+            multiplySteadyGain (output, input, n);
+        return true;
+    }
+
     /** Channel 0 through processChannel when inlet 0 is active, otherwise the
         connected outputs are zeroed and the crossfade does not advance. */
     void process (float** outputs, float** inputs, unsigned n) override;
@@ -180,8 +204,18 @@ private:
     void runSingle (T& filter, Vector<float>& scratch, float* output, const float* input, unsigned n,
                     bool accumulate) noexcept;
     void processCrossfade (float* output, const float* input, unsigned m, bool accumulate) noexcept;
+    /** updateCrossfade's state changes (updateCrossfade adds refreshSteadyGain). */
+    void updateCrossfadeState() noexcept;
+    /** steadyGainOnly and steadyGain from the state, after each change of it. */
+    void refreshSteadyGain() noexcept;
+    /** processSteadyGain's product: the steady filter's gain-only block. */
+    void multiplySteadyGain (float* output, const float* input, unsigned n) noexcept;
 
     CoefficientHandOver handOver;
+    /** True when no fade runs or waits (state 0 or 1, counter <= 0) and the
+        steady filter is a BiquadIPP gain; steadyGain is then its gain. */
+    bool steadyGainOnly = false;
+    float steadyGain = 1.0f;
 };
 
 /** Throws olv::Exception "invalid filter parameter (name = value)". */

@@ -21,6 +21,26 @@ FadedFilters<T>::FadedFilters (const Crossfade::Type* crossfadeType, size_t pend
       filterB (args...)
 {
     handOver.setLength (pendingLength);
+    refreshSteadyGain();
+}
+
+template <typename T>
+void FadedFilters<T>::refreshSteadyGain() noexcept
+{
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+    {
+        const T& steady = state == 1 ? filterB : filterA;
+        steadyGainOnly = counter <= 0 && (state == 0 || state == 1) && steady.isGainOnly();
+        steadyGain = steady.getTaps()[0];
+    }
+}
+
+template <typename T>
+void FadedFilters<T>::multiplySteadyGain (float* output, const float* input, unsigned n) noexcept
+{
+    // BiquadIPP::process of a gain section.
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+        (state == 1 ? filterB : filterA).process (output, input, n);
 }
 
 template <typename T>
@@ -149,6 +169,13 @@ void FadedFilters<T>::beginFade() noexcept
 template <typename T>
 void FadedFilters<T>::updateCrossfade() noexcept
 {
+    updateCrossfadeState();
+    refreshSteadyGain();
+}
+
+template <typename T>
+void FadedFilters<T>::updateCrossfadeState() noexcept
+{
     bool immediate = false;
     const bool pending = handOver.peek (immediate);
     if (! pending && state != 2 && state != 4)
@@ -263,6 +290,7 @@ void FadedFilters<T>::processPiece (float* output, const float* input, unsigned 
         else if (state == 5)
             state = 0;
     }
+    refreshSteadyGain();
 }
 
 template <typename T>
@@ -290,6 +318,9 @@ void FadedFilters<T>::endSteadyPiece() noexcept
             state = 1;
         else if (state == 5)
             state = 0;
+        else
+            return;
+        refreshSteadyGain();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "dsp/containers/Vector.h"
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/dsp/matrix/MatrixTerms.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace olv
@@ -71,6 +73,9 @@ public:
 private:
     void applyRampTime() noexcept;
     void endSegment() noexcept;
+    /** Every pair's start, end and target gains the same finite value, bit
+        for bit: segments then change nothing. */
+    bool isSettled() const noexcept;
 
     Vector<float> startGains;
     Vector<float> endGains;
@@ -79,6 +84,14 @@ private:
     int32_t rampLength = 0;
     float rampInverse = 0.0f;
     float rampTimeMs = 30.0f;
+    /** The steady sums' terms (of the end gains), gathered again after a
+        change of the gains. */
+    matrixterms::SteadyTerms terms;
+    /** Set by the setters; the audio thread then gathers the terms and
+        checks `settled` again. */
+    std::atomic<bool> gainsChanged { true };
+    /** isSettled() as of the last change: blocks then need no ramp. Audio thread. */
+    bool settled = false;
 };
 
 } // namespace olv

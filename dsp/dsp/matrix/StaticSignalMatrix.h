@@ -2,7 +2,10 @@
 
 #include "dsp/containers/Vector.h"
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/dsp/matrix/MatrixTerms.h"
 #include "dsp/math/Matrix.h"
+
+#include <atomic>
 
 namespace olv
 {
@@ -35,6 +38,9 @@ public:
 
 private:
     Vector<float> gains;
+    /** The steady sums' terms, gathered again after setGains. */
+    matrixterms::SteadyTerms terms;
+    std::atomic<bool> gainsChanged { true };
 };
 
 } // namespace olv

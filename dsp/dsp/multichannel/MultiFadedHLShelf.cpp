@@ -29,17 +29,20 @@ void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
     const float* in[group];
     unsigned count = 0;
     const unsigned numChannels = static_cast<unsigned> (channels.size());
+    FadedHLShelf* const* children = channels.data();
+    const std::uint16_t* inletConnected = analyzer.inletConnected.data();
+    const std::uint16_t* outletConnected = analyzer.outletConnected.data();
     for (unsigned c = 0; c < numChannels; ++c)
     {
-        if (! isInletAndOutletConnected (static_cast<int> (c)))
+        if (inletConnected[c] == 0 || outletConnected[c] == 0)
         {
             VectorOps::zero (outputs[c], n);
             continue;
         }
-        // A flat shelf in place leaves the channel as it is.
-        if (outputs[c] == inputs[c] && channels[c]->isIdleUnitGain())
+        // A flat shelf is a copy (nothing in place) or a product at once.
+        if (children[c]->processSteadyGain (outputs[c], inputs[c], n))
             continue;
-        filters[count] = channels[c];
+        filters[count] = children[c];
         out[count] = outputs[c];
         in[count] = inputs[c];
         if (++count == group)
