@@ -180,7 +180,14 @@ public:
                     used[m++] = g[t];
                 }
             }
-            if (m > 0)
+            if (m <= 2 && n >= 16)
+            {
+                // Few terms over a long block: one wide pass per term, the
+                // same sums in the same order.
+                for (unsigned t = 0; t < m; ++t)
+                    VectorOps::addProductConstant (outputs[o], in[t], used[t], n);
+            }
+            else if (m > 0)
                 accumulateTerms (outputs[o], in, used, m, n);
         }
         return true;
