@@ -216,6 +216,19 @@ private:
         steady filter is a BiquadIPP gain; steadyGain is then its gain. */
     bool steadyGainOnly = false;
     float steadyGain = 1.0f;
+    /** True when no fade runs or waits and the steady filter is a BiquadIPP
+        recursive section, whose taps and states these are. */
+    bool steadySection = false;
+    const float* steadyTaps = nullptr;
+    float* steadyStates = nullptr;
+
+    /** steadySection with no change published: the block is the steady
+        section's alone (processPiece would change no state). */
+    bool isSteadySectionNow() const noexcept
+    {
+        bool immediate = false;
+        return steadySection && ! handOver.peek (immediate);
+    }
 };
 
 /** Throws olv::Exception "invalid filter parameter (name = value)". */

@@ -29,9 +29,13 @@ void FadedFilters<T>::refreshSteadyGain() noexcept
 {
     if constexpr (std::is_same<T, BiquadIPP>::value)
     {
-        const T& steady = state == 1 ? filterB : filterA;
-        steadyGainOnly = counter <= 0 && (state == 0 || state == 1) && steady.isGainOnly();
+        T& steady = state == 1 ? filterB : filterA;
+        const bool idle = counter <= 0 && (state == 0 || state == 1);
+        steadyGainOnly = idle && steady.isGainOnly();
         steadyGain = steady.getTaps()[0];
+        steadySection = idle && ! steady.isGainOnly();
+        steadyTaps = steady.getTaps();
+        steadyStates = steady.getStates();
     }
 }
 
@@ -368,6 +372,18 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
             {
                 FadedFilters& f1 = *first[c];
                 FadedFilters& f2 = *second[c];
+                if (n > 0 && f1.isSteadySectionNow() && f2.isSteadySectionNow())
+                {
+                    // Both steady sections already: what the lines below do for them.
+                    out[pairs] = outputs[c];
+                    in[pairs] = inputs[c];
+                    taps1[pairs] = f1.steadyTaps;
+                    states1[pairs] = f1.steadyStates;
+                    taps2[pairs] = f2.steadyTaps;
+                    states2[pairs] = f2.steadyStates;
+                    ++pairs;
+                    continue;
+                }
                 if (f1.isCrossfadeUpdateDue())
                     f1.updateCrossfade();
                 if (f2.isCrossfadeUpdateDue())
@@ -459,13 +475,41 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
     if constexpr (std::is_same<T, BiquadIPP>::value)
     {
         constexpr unsigned group = 16;
+        float* out[group];
+        const float* in[group];
+        const float* taps[group];
+        float* states[group];
+        FadedFilters* others[group];
+        float* otherOut[group];
+        const float* otherIn[group];
         for (unsigned begin = 0; begin < numChannels; begin += group)
         {
-            const unsigned count = std::min (numChannels - begin, group);
-            for (unsigned c = begin; c < begin + count; ++c)
-                if (filters[c]->isCrossfadeUpdateDue())
-                    filters[c]->updateCrossfade();
-            runUpdated (filters + begin, outputs + begin, inputs + begin, count, n);
+            const unsigned end = std::min (numChannels, begin + group);
+            // The steady sections (no change published, no fade) straight to
+            // the kernel; the other channels as runUpdated takes them.
+            unsigned count = 0, rest = 0;
+            for (unsigned c = begin; c < end; ++c)
+            {
+                FadedFilters& f = *filters[c];
+                if (n > 0 && f.isSteadySectionNow())
+                {
+                    out[count] = outputs[c];
+                    in[count] = inputs[c];
+                    taps[count] = f.steadyTaps;
+                    states[count] = f.steadyStates;
+                    ++count;
+                    continue;
+                }
+                if (f.isCrossfadeUpdateDue())
+                    f.updateCrossfade();
+                others[rest] = &f;
+                otherOut[rest] = outputs[c];
+                otherIn[rest] = inputs[c];
+                ++rest;
+            }
+            if (rest > 0)
+                runUpdated (others, otherOut, otherIn, rest, n);
+            filterkernels::runSections (out, in, taps, states, count, n);
         }
     }
     else
