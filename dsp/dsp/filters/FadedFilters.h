@@ -217,10 +217,9 @@ private:
     bool steadyGainOnly = false;
     float steadyGain = 1.0f;
     /** True when no fade runs or waits and the steady filter is a BiquadIPP
-        recursive section, whose taps and states these are. */
+        recursive section, whose taps and states steadyRow holds. */
     bool steadySection = false;
-    const float* steadyTaps = nullptr;
-    float* steadyStates = nullptr;
+    float* steadyRow = nullptr;
 
     /** steadySection with no change published: the block is the steady
         section's alone (processPiece would change no state). */

@@ -34,8 +34,7 @@ void FadedFilters<T>::refreshSteadyGain() noexcept
         steadyGainOnly = idle && steady.isGainOnly();
         steadyGain = steady.getTaps()[0];
         steadySection = idle && ! steady.isGainOnly();
-        steadyTaps = steady.getTaps();
-        steadyStates = steady.getStates();
+        steadyRow = steady.getTapsAndStates();
     }
 }
 
@@ -364,10 +363,14 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
         FadedFilters* singleSecond[group];
         float* singleOut[group];
         const float* singleIn[group];
+        float* rowOut[group];
+        const float* rowIn[group];
+        float* rows1[group];
+        float* rows2[group];
         for (unsigned begin = 0; begin < numChannels; begin += group)
         {
             const unsigned end = std::min (numChannels, begin + group);
-            unsigned pairs = 0, singles = 0;
+            unsigned pairs = 0, singles = 0, rowPairs = 0;
             for (unsigned c = begin; c < end; ++c)
             {
                 FadedFilters& f1 = *first[c];
@@ -375,13 +378,11 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
                 if (n > 0 && f1.isSteadySectionNow() && f2.isSteadySectionNow())
                 {
                     // Both steady sections already: what the lines below do for them.
-                    out[pairs] = outputs[c];
-                    in[pairs] = inputs[c];
-                    taps1[pairs] = f1.steadyTaps;
-                    states1[pairs] = f1.steadyStates;
-                    taps2[pairs] = f2.steadyTaps;
-                    states2[pairs] = f2.steadyStates;
-                    ++pairs;
+                    rowOut[rowPairs] = outputs[c];
+                    rowIn[rowPairs] = inputs[c];
+                    rows1[rowPairs] = f1.steadyRow;
+                    rows2[rowPairs] = f2.steadyRow;
+                    ++rowPairs;
                     continue;
                 }
                 if (f1.isCrossfadeUpdateDue())
@@ -411,6 +412,7 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
                     ++singles;
                 }
             }
+            filterkernels::runSectionPairRows (rowOut, rowIn, rows1, rows2, rowPairs, n);
             filterkernels::runSectionPairs (out, in, taps1, states1, taps2, states2, pairs, n);
             // The other channels one filter after the other (crossfades updated already).
             runUpdated (singleFirst, singleOut, singleIn, singles, n);
@@ -477,8 +479,7 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
         constexpr unsigned group = 16;
         float* out[group];
         const float* in[group];
-        const float* taps[group];
-        float* states[group];
+        float* rows[group];
         FadedFilters* others[group];
         float* otherOut[group];
         const float* otherIn[group];
@@ -495,8 +496,7 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
                 {
                     out[count] = outputs[c];
                     in[count] = inputs[c];
-                    taps[count] = f.steadyTaps;
-                    states[count] = f.steadyStates;
+                    rows[count] = f.steadyRow;
                     ++count;
                     continue;
                 }
@@ -509,7 +509,7 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
             }
             if (rest > 0)
                 runUpdated (others, otherOut, otherIn, rest, n);
-            filterkernels::runSections (out, in, taps, states, count, n);
+            filterkernels::runSectionRows (out, in, rows, count, n);
         }
     }
     else

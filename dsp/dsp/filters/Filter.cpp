@@ -2,6 +2,7 @@
 
 #include "dsp/math/VectorOpsWide.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -253,6 +254,11 @@ struct WideSection
 
     /** load from eight rows b0 b1 b2 a0 a1 a2 s1 s2, transposed in registers
         (moves only: the same values). */
+    OLV_FILTER_WIDE inline void loadRows (float* const* rows, unsigned first) noexcept
+    {
+        loadRows (const_cast<const float* const*> (rows), first);
+    }
+
     OLV_FILTER_WIDE inline void loadRows (const float* const* taps, unsigned first) noexcept
     {
         const float* const* t = taps + first;
@@ -269,22 +275,23 @@ struct WideSection
         s2 = r7;
     }
 
-    /** store for rows as loadRows reads them: each channel's two states as one pair. */
-    OLV_FILTER_WIDE inline void storeRows (float* const* states, unsigned first) const noexcept
+    /** store for rows as loadRows reads them: each channel's two states as
+        one pair, at states[channel] + offset. */
+    OLV_FILTER_WIDE inline void storeRows (float* const* states, unsigned first, unsigned offset = 0) const noexcept
     {
         float* const* st = states + first;
         const __m256 lo = _mm256_unpacklo_ps (s1, s2); // channels 0, 1 | 4, 5
         const __m256 hi = _mm256_unpackhi_ps (s1, s2); // channels 2, 3 | 6, 7
         const __m128 lo0 = _mm256_castps256_ps128 (lo), lo1 = _mm256_extractf128_ps (lo, 1);
         const __m128 hi0 = _mm256_castps256_ps128 (hi), hi1 = _mm256_extractf128_ps (hi, 1);
-        _mm_storel_pi (reinterpret_cast<__m64*> (st[0]), lo0);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (st[1]), lo0);
-        _mm_storel_pi (reinterpret_cast<__m64*> (st[2]), hi0);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (st[3]), hi0);
-        _mm_storel_pi (reinterpret_cast<__m64*> (st[4]), lo1);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (st[5]), lo1);
-        _mm_storel_pi (reinterpret_cast<__m64*> (st[6]), hi1);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (st[7]), hi1);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[0] + offset), lo0);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[1] + offset), lo0);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[2] + offset), hi0);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[3] + offset), hi0);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[4] + offset), lo1);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[5] + offset), lo1);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[6] + offset), hi1);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[7] + offset), hi1);
     }
 
     OLV_FILTER_WIDE inline void store (float* const* states, unsigned first) const noexcept
@@ -375,6 +382,26 @@ OLV_FILTER_WIDE inline __attribute__ ((always_inline)) void runEightWide (float*
         sections[1] = f2;
 }
 
+OLV_FILTER_WIDE void runEightRowsWide (float* const* outputs, const float* const* inputs, float* const* rows,
+                                       unsigned first, unsigned n) noexcept
+{
+    WideSection f;
+    f.loadRows (rows, first);
+    runEightWide<1> (outputs, inputs, first, n, &f);
+    f.storeRows (rows, first, 6);
+}
+
+OLV_FILTER_WIDE void runEightRowPairsWide (float* const* outputs, const float* const* inputs, float* const* rows1,
+                                           float* const* rows2, unsigned first, unsigned n) noexcept
+{
+    WideSection f[2];
+    f[0].loadRows (rows1, first);
+    f[1].loadRows (rows2, first);
+    runEightWide<2> (outputs, inputs, first, n, f);
+    f[0].storeRows (rows1, first, 6);
+    f[1].storeRows (rows2, first, 6);
+}
+
 OLV_FILTER_WIDE void runEightChannelsWide (float* const* outputs, const float* const* inputs,
                                            const float* const* taps, float* const* states, unsigned first,
                                            unsigned n) noexcept
@@ -436,6 +463,48 @@ void runSectionPairs (float* const* outputs, const float* const* inputs, const f
     {
         runCascade (outputs[c], inputs[c], n, taps1[c], states1[c], 1);
         runCascade (outputs[c], outputs[c], n, taps2[c], states2[c], 1);
+    }
+}
+
+void runSectionRows (float* const* outputs, const float* const* inputs, float* const* rows, unsigned numChannels,
+                     unsigned n) noexcept
+{
+    unsigned c = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (VectorOps::wide::enabled)
+        for (; c + 8 <= numChannels; c += 8)
+            runEightRowsWide (outputs, inputs, rows, c, n);
+#endif
+    float* states[16];
+    for (; c < numChannels; c += 16)
+    {
+        const unsigned m = std::min (numChannels - c, 16u);
+        for (unsigned k = 0; k < m; ++k)
+            states[k] = rows[c + k] + 6;
+        runSections (outputs + c, inputs + c, rows + c, states, m, n);
+    }
+}
+
+void runSectionPairRows (float* const* outputs, const float* const* inputs, float* const* rows1,
+                         float* const* rows2, unsigned numChannels, unsigned n) noexcept
+{
+    unsigned c = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (VectorOps::wide::enabled)
+        for (; c + 8 <= numChannels; c += 8)
+            runEightRowPairsWide (outputs, inputs, rows1, rows2, c, n);
+#endif
+    float* states1[16];
+    float* states2[16];
+    for (; c < numChannels; c += 16)
+    {
+        const unsigned m = std::min (numChannels - c, 16u);
+        for (unsigned k = 0; k < m; ++k)
+        {
+            states1[k] = rows1[c + k] + 6;
+            states2[k] = rows2[c + k] + 6;
+        }
+        runSectionPairs (outputs + c, inputs + c, rows1 + c, states1, rows2 + c, states2, m, n);
     }
 }
 
