@@ -11,6 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define OLV_MATRIX_TERMS_INLINE __attribute__ ((always_inline)) inline
+#else
+#define OLV_MATRIX_TERMS_INLINE inline
+#endif
+
 namespace olv
 {
 namespace matrixterms
@@ -137,7 +143,8 @@ public:
         being the host's flags (non-zero: true); false, with nothing done,
         where it gives false or the counts are not the size's. The threshold
         must be the same from block to block. */
-    bool accumulate (float* const* outputs, float* const* inputs, unsigned numInputs, unsigned numOutputs,
+    OLV_MATRIX_TERMS_INLINE bool accumulate (float* const* outputs, float* const* inputs, unsigned numInputs,
+                                             unsigned numOutputs,
                      const float* gains, const std::uint16_t* connected, const std::uint16_t* active, float threshold,
                      unsigned n) noexcept
     {
@@ -180,7 +187,7 @@ public:
                     used[m++] = g[t];
                 }
             }
-            if (m <= 2 && n >= 16)
+            if (m <= 2 && n >= 48)
             {
                 // Few terms over a long block: one wide pass per term, the
                 // same sums in the same order.

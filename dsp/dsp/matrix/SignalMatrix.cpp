@@ -128,6 +128,47 @@ bool SignalMatrix::isSettled() const noexcept
 
 void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
 {
+    // Nothing changed and every gain at its target (or no smoothing): the
+    // kept terms, and the segment grid moved on.
+    if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
+    {
+        const InletsActivityAnalyzer& flags = getAnalyzer();
+        if (rampLength > 0 && n >= 16)
+        {
+            // A long block: the segments' pairs, each a plain multiply-add.
+            const unsigned numIn = numInputs, numOut = numOutputs;
+            for (unsigned i = 0; i < numIn; ++i)
+            {
+                if (flags.inletActive[i] == 0)
+                    continue;
+                for (unsigned o = 0; o < numOut; ++o)
+                {
+                    const float g = endGains[static_cast<std::size_t> (i) * numOut + o];
+                    if (flags.outletConnected[o] != 0 && std::fabs (g) > silentGain)
+                        VectorOps::addProductConstant (outputs[o], inputs[i], g, n);
+                }
+            }
+            std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + n;
+            if (position >= static_cast<std::uint64_t> (rampLength))
+                position %= static_cast<std::uint64_t> (rampLength);
+            rampPosition = static_cast<int32_t> (position);
+            return;
+        }
+        if (terms.accumulate (outputs, inputs, numInputs, numOutputs, endGains.data(), flags.outletConnected.data(),
+                              flags.inletActive.data(), silentGain, n))
+        {
+            std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + n;
+            if (position >= static_cast<std::uint64_t> (rampLength))
+                position = rampLength == 0 ? 0 : position % static_cast<std::uint64_t> (rampLength);
+            rampPosition = static_cast<int32_t> (position);
+            return;
+        }
+    }
+    processChanging (outputs, inputs, n);
+}
+
+void SignalMatrix::processChanging (float** outputs, float** inputs, unsigned n) noexcept
+{
     const unsigned numIn = numInputs, numOut = numOutputs;
     if (gainsChanged.load (std::memory_order_acquire) && gainsChanged.exchange (false, std::memory_order_acq_rel))
     {
@@ -172,8 +213,10 @@ void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned 
                                      flags.inletActive.data(), silentGain, n))
     {
         // Every pair steady at its target: the segments' ends change no gain.
-        rampPosition = static_cast<int32_t> ((static_cast<std::uint64_t> (rampPosition) + n)
-                                             % static_cast<std::uint64_t> (rampLength));
+        std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + n;
+        if (position >= static_cast<std::uint64_t> (rampLength))
+            position %= static_cast<std::uint64_t> (rampLength);
+        rampPosition = static_cast<int32_t> (position);
         return;
     }
     bool segmentEnded = false;

@@ -76,6 +76,9 @@ private:
     /** Every pair's start, end and target gains the same finite value, bit
         for bit: segments then change nothing. */
     bool isSettled() const noexcept;
+    /** processAccumulate past its steady shortcut: takes a change, then the
+        kept terms, the pairs or the segments. */
+    void processChanging (float** outputs, float** inputs, unsigned n) noexcept;
 
     Vector<float> startGains;
     Vector<float> endGains;
