@@ -116,17 +116,17 @@ public:
     bool processSteadyGain (float* output, const float* input, unsigned n) noexcept
     {
         bool immediate = false;
-        if (! steadyGainOnly || handOver.peek (immediate))
+        if (steadyGainKind == 0 || handOver.peek (immediate))
             return false;
-        if (steadyGain == 1.0f)
+        if (steadyGainKind == 2)
+            multiplySteadyGain (output, input, n);
+        else if (output != input)
         {
             if (n == 1)
                 output[0] = input[0];
             else
                 VectorOps::copy (output, input, n);
         }
-        else
-            multiplySteadyGain (output, input, n);
         return true;
     }
 
@@ -216,6 +216,8 @@ private:
         steady filter is a BiquadIPP gain; steadyGain is then its gain. */
     bool steadyGainOnly = false;
     float steadyGain = 1.0f;
+    /** With steadyGainOnly: 1 for a unit gain, 2 for another; else 0. */
+    uint8_t steadyGainKind = 0;
     /** True when no fade runs or waits and the steady filter is a BiquadIPP
         recursive section, whose taps and states steadyRow holds. */
     bool steadySection = false;

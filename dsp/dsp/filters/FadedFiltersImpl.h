@@ -33,6 +33,7 @@ void FadedFilters<T>::refreshSteadyGain() noexcept
         const bool idle = counter <= 0 && (state == 0 || state == 1);
         steadyGainOnly = idle && steady.isGainOnly();
         steadyGain = steady.getTaps()[0];
+        steadyGainKind = ! steadyGainOnly ? 0 : steadyGain == 1.0f ? 1 : 2;
         steadySection = idle && ! steady.isGainOnly();
         steadyRow = steady.getTapsAndStates();
     }

@@ -23,6 +23,24 @@ void MultiFadedHLShelf::setParameters (const HLShelfParameters& parameters, bool
 
 void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
 {
+    // Connected flat shelves at once, as long as they come.
+    const unsigned numChannels = static_cast<unsigned> (channels.size());
+    FadedHLShelf* const* children = channels.data();
+    const std::uint16_t* inletConnected = analyzer.inletConnected.data();
+    const std::uint16_t* outletConnected = analyzer.outletConnected.data();
+    unsigned c = 0;
+    while (c < numChannels && inletConnected[c] != 0 && outletConnected[c] != 0
+           && children[c]->processSteadyGain (outputs[c], inputs[c], n))
+        ++c;
+    if (c < numChannels)
+        processFrom (c, outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps process's shortcut free of this frame
+#endif
+void MultiFadedHLShelf::processFrom (unsigned first, float** outputs, float** inputs, unsigned n) noexcept
+{
     constexpr unsigned group = 16;
     FadedFilters<BiquadIPP>* filters[group];
     float* out[group];
@@ -32,7 +50,7 @@ void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
     FadedHLShelf* const* children = channels.data();
     const std::uint16_t* inletConnected = analyzer.inletConnected.data();
     const std::uint16_t* outletConnected = analyzer.outletConnected.data();
-    for (unsigned c = 0; c < numChannels; ++c)
+    for (unsigned c = first; c < numChannels; ++c)
     {
         if (inletConnected[c] == 0 || outletConnected[c] == 0)
         {
