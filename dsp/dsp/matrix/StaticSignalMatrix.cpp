@@ -33,6 +33,14 @@ void StaticSignalMatrix::processAccumulate (float** outputs, float** inputs, uns
     if (terms.accumulate (outputs, inputs, numInputs, numOutputs, gains.data(), flags.outletConnected.data(),
                           flags.inletActive.data(), 0.0001f, n))
         return;
+    processPairs (outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps processAccumulate's kept terms free of this frame
+#endif
+void StaticSignalMatrix::processPairs (float** outputs, float** inputs, unsigned n) noexcept
+{
     // The outlets' connections once per block (at most 64 of them here;
     // beyond, each pair asks as before).
     constexpr unsigned cached = 64;

@@ -37,6 +37,9 @@ public:
     void process (float** outputs, float** inputs, unsigned n) override { processReplace (outputs, inputs, n); }
 
 private:
+    /** processAccumulate without the kept terms: the steady sums or the pairs. */
+    void processPairs (float** outputs, float** inputs, unsigned n) noexcept;
+
     Vector<float> gains;
     /** The steady sums' terms, gathered again after setGains. */
     matrixterms::SteadyTerms terms;
