@@ -79,6 +79,29 @@ public:
     static void processChannelPairs (FadedFilters* const* first, FadedFilters* const* second, float* const* outputs,
                                      const float* const* inputs, unsigned numChannels, unsigned n) noexcept;
 
+    /** When no update is due, no fade runs and the steady filter is a plain
+        gain (a flat shelf): the block processChannel (output, input, n, false)
+        would run, to the bit (a copy, nothing for a unit gain in place, or a
+        product), and true. Otherwise false with nothing done. Costs a few
+        reads: the steady state is kept up to date by the state changes.
+        Always false for filters other than BiquadIPP. Thread: audio. */
+    bool processSteadyGain (float* output, const float* input, unsigned n) noexcept
+    {
+        bool immediate = false;
+        if (steadyGainKind == 0 || handOver.peek (immediate))
+            return false;
+        if (steadyGainKind == 2)
+            multiplySteadyGain (output, input, n);
+        else if (output != input)
+        {
+            if (n == 1)
+                output[0] = input[0];
+            else
+                VectorOps::copy (output, input, n);
+        }
+        return true;
+    }
+
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
 
@@ -105,29 +128,6 @@ public:
         }
         else
             return false;
-    }
-
-    /** When no update is due, no fade runs and the steady filter is a plain
-        gain (a flat shelf): the block processChannel (output, input, n, false)
-        would run, to the bit (a copy, nothing for a unit gain in place, or a
-        product), and true. Otherwise false with nothing done. Costs a few
-        reads: the steady state is kept up to date by the state changes.
-        Always false for filters other than BiquadIPP. Thread: audio. */
-    bool processSteadyGain (float* output, const float* input, unsigned n) noexcept
-    {
-        bool immediate = false;
-        if (steadyGainKind == 0 || handOver.peek (immediate))
-            return false;
-        if (steadyGainKind == 2)
-            multiplySteadyGain (output, input, n);
-        else if (output != input)
-        {
-            if (n == 1)
-                output[0] = input[0];
-            else
-                VectorOps::copy (output, input, n);
-        }
-        return true;
     }
 
     /** Channel 0 through processChannel when inlet 0 is active, otherwise the
