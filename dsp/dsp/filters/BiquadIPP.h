@@ -46,6 +46,10 @@ public:
         (filterkernels::runSections). Thread: audio. */
     const float* getTaps() const noexcept { return taps; }
     float* getStates() noexcept { return state; }
+    /** The six taps followed by the two states, eight floats in a row (the
+        states lie right after the taps), for filterkernels::runSectionRows.
+        Thread: audio. */
+    float* getTapsAndStates() noexcept { return taps; }
 
 private:
     BiquadCoefficients coefficients;

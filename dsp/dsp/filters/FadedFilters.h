@@ -7,6 +7,7 @@
 #include "dsp/dsp/filters/Crossfade.h"
 #include "dsp/dsp/filters/Fir.h"
 #include "dsp/dsp/filters/FirstOrder.h"
+#include "dsp/math/VectorOps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,29 @@ public:
         through filterkernels::runSectionPairs. Thread: audio; never allocates. */
     static void processChannelPairs (FadedFilters* const* first, FadedFilters* const* second, float* const* outputs,
                                      const float* const* inputs, unsigned numChannels, unsigned n) noexcept;
+
+    /** When no update is due, no fade runs and the steady filter is a plain
+        gain (a flat shelf): the block processChannel (output, input, n, false)
+        would run, to the bit (a copy, nothing for a unit gain in place, or a
+        product), and true. Otherwise false with nothing done. Costs a few
+        reads: the steady state is kept up to date by the state changes.
+        Always false for filters other than BiquadIPP. Thread: audio. */
+    bool processSteadyGain (float* output, const float* input, unsigned n) noexcept
+    {
+        bool immediate = false;
+        if (steadyGainKind == 0 || handOver.peek (immediate))
+            return false;
+        if (steadyGainKind == 2)
+            multiplySteadyGain (output, input, n);
+        else if (output != input)
+        {
+            if (n == 1)
+                output[0] = input[0];
+            else
+                VectorOps::copy (output, input, n);
+        }
+        return true;
+    }
 
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
@@ -192,8 +216,32 @@ private:
     void runSingle (T& filter, Vector<float>& scratch, float* output, const float* input, unsigned n,
                     bool accumulate) noexcept;
     void processCrossfade (float* output, const float* input, unsigned m, bool accumulate) noexcept;
+    /** updateCrossfade's state changes (updateCrossfade adds refreshSteadyGain). */
+    void updateCrossfadeState() noexcept;
+    /** steadyGainOnly and steadyGain from the state, after each change of it. */
+    void refreshSteadyGain() noexcept;
+    /** processSteadyGain's product: the steady filter's gain-only block. */
+    void multiplySteadyGain (float* output, const float* input, unsigned n) noexcept;
 
     CoefficientHandOver handOver;
+    /** True when no fade runs or waits (state 0 or 1, counter <= 0) and the
+        steady filter is a BiquadIPP gain; steadyGain is then its gain. */
+    bool steadyGainOnly = false;
+    float steadyGain = 1.0f;
+    /** With steadyGainOnly: 1 for a unit gain, 2 for another; else 0. */
+    uint8_t steadyGainKind = 0;
+    /** True when no fade runs or waits and the steady filter is a BiquadIPP
+        recursive section, whose taps and states steadyRow holds. */
+    bool steadySection = false;
+    float* steadyRow = nullptr;
+
+    /** steadySection with no change published: the block is the steady
+        section's alone (processPiece would change no state). */
+    bool isSteadySectionNow() const noexcept
+    {
+        bool immediate = false;
+        return steadySection && ! handOver.peek (immediate);
+    }
 };
 
 /** Throws olv::Exception "invalid filter parameter (name = value)". */

@@ -21,6 +21,30 @@ FadedFilters<T>::FadedFilters (const Crossfade::Type* crossfadeType, size_t pend
       filterB (args...)
 {
     handOver.setLength (pendingLength);
+    refreshSteadyGain();
+}
+
+template <typename T>
+void FadedFilters<T>::refreshSteadyGain() noexcept
+{
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+    {
+        T& steady = state == 1 ? filterB : filterA;
+        const bool idle = counter <= 0 && (state == 0 || state == 1);
+        steadyGainOnly = idle && steady.isGainOnly();
+        steadyGain = steady.getTaps()[0];
+        steadyGainKind = ! steadyGainOnly ? 0 : steadyGain == 1.0f ? 1 : 2;
+        steadySection = idle && ! steady.isGainOnly();
+        steadyRow = steady.getTapsAndStates();
+    }
+}
+
+template <typename T>
+void FadedFilters<T>::multiplySteadyGain (float* output, const float* input, unsigned n) noexcept
+{
+    // BiquadIPP::process of a gain section.
+    if constexpr (std::is_same<T, BiquadIPP>::value)
+        (state == 1 ? filterB : filterA).process (output, input, n);
 }
 
 template <typename T>
@@ -149,6 +173,13 @@ void FadedFilters<T>::beginFade() noexcept
 template <typename T>
 void FadedFilters<T>::updateCrossfade() noexcept
 {
+    updateCrossfadeState();
+    refreshSteadyGain();
+}
+
+template <typename T>
+void FadedFilters<T>::updateCrossfadeState() noexcept
+{
     bool immediate = false;
     const bool pending = handOver.peek (immediate);
     if (! pending && state != 2 && state != 4)
@@ -263,6 +294,7 @@ void FadedFilters<T>::processPiece (float* output, const float* input, unsigned 
         else if (state == 5)
             state = 0;
     }
+    refreshSteadyGain();
 }
 
 template <typename T>
@@ -290,6 +322,9 @@ void FadedFilters<T>::endSteadyPiece() noexcept
             state = 1;
         else if (state == 5)
             state = 0;
+        else
+            return;
+        refreshSteadyGain();
     }
 }
 
@@ -329,14 +364,28 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
         FadedFilters* singleSecond[group];
         float* singleOut[group];
         const float* singleIn[group];
+        float* rowOut[group];
+        const float* rowIn[group];
+        float* rows1[group];
+        float* rows2[group];
         for (unsigned begin = 0; begin < numChannels; begin += group)
         {
             const unsigned end = std::min (numChannels, begin + group);
-            unsigned pairs = 0, singles = 0;
+            unsigned pairs = 0, singles = 0, rowPairs = 0;
             for (unsigned c = begin; c < end; ++c)
             {
                 FadedFilters& f1 = *first[c];
                 FadedFilters& f2 = *second[c];
+                if (n > 0 && f1.isSteadySectionNow() && f2.isSteadySectionNow())
+                {
+                    // Both steady sections already: what the lines below do for them.
+                    rowOut[rowPairs] = outputs[c];
+                    rowIn[rowPairs] = inputs[c];
+                    rows1[rowPairs] = f1.steadyRow;
+                    rows2[rowPairs] = f2.steadyRow;
+                    ++rowPairs;
+                    continue;
+                }
                 if (f1.isCrossfadeUpdateDue())
                     f1.updateCrossfade();
                 if (f2.isCrossfadeUpdateDue())
@@ -364,6 +413,7 @@ void FadedFilters<T>::processChannelPairs (FadedFilters* const* first, FadedFilt
                     ++singles;
                 }
             }
+            filterkernels::runSectionPairRows (rowOut, rowIn, rows1, rows2, rowPairs, n);
             filterkernels::runSectionPairs (out, in, taps1, states1, taps2, states2, pairs, n);
             // The other channels one filter after the other (crossfades updated already).
             runUpdated (singleFirst, singleOut, singleIn, singles, n);
@@ -428,13 +478,39 @@ void FadedFilters<T>::processChannels (FadedFilters* const* filters, float* cons
     if constexpr (std::is_same<T, BiquadIPP>::value)
     {
         constexpr unsigned group = 16;
+        float* out[group];
+        const float* in[group];
+        float* rows[group];
+        FadedFilters* others[group];
+        float* otherOut[group];
+        const float* otherIn[group];
         for (unsigned begin = 0; begin < numChannels; begin += group)
         {
-            const unsigned count = std::min (numChannels - begin, group);
-            for (unsigned c = begin; c < begin + count; ++c)
-                if (filters[c]->isCrossfadeUpdateDue())
-                    filters[c]->updateCrossfade();
-            runUpdated (filters + begin, outputs + begin, inputs + begin, count, n);
+            const unsigned end = std::min (numChannels, begin + group);
+            // The steady sections (no change published, no fade) straight to
+            // the kernel; the other channels as runUpdated takes them.
+            unsigned count = 0, rest = 0;
+            for (unsigned c = begin; c < end; ++c)
+            {
+                FadedFilters& f = *filters[c];
+                if (n > 0 && f.isSteadySectionNow())
+                {
+                    out[count] = outputs[c];
+                    in[count] = inputs[c];
+                    rows[count] = f.steadyRow;
+                    ++count;
+                    continue;
+                }
+                if (f.isCrossfadeUpdateDue())
+                    f.updateCrossfade();
+                others[rest] = &f;
+                otherOut[rest] = outputs[c];
+                otherIn[rest] = inputs[c];
+                ++rest;
+            }
+            if (rest > 0)
+                runUpdated (others, otherOut, otherIn, rest, n);
+            filterkernels::runSectionRows (out, in, rows, count, n);
         }
     }
     else

@@ -2,6 +2,7 @@
 
 #include "dsp/math/VectorOpsWide.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -241,6 +242,58 @@ struct WideSection
         s2 = _mm256_setr_ps (st[0][1], st[1][1], st[2][1], st[3][1], st[4][1], st[5][1], st[6][1], st[7][1]);
     }
 
+    /** True when each channel's two states follow its six taps in memory
+        (a BiquadIPP's layout), so that loadRows and storeRows apply. */
+    static bool rowsContiguous (const float* const* taps, float* const* states, unsigned first) noexcept
+    {
+        bool contiguous = true;
+        for (unsigned l = 0; l < 8; ++l)
+            contiguous &= states[first + l] == taps[first + l] + 6;
+        return contiguous;
+    }
+
+    /** load from eight rows b0 b1 b2 a0 a1 a2 s1 s2, transposed in registers
+        (moves only: the same values). */
+    OLV_FILTER_WIDE inline void loadRows (float* const* rows, unsigned first) noexcept
+    {
+        loadRows (const_cast<const float* const*> (rows), first);
+    }
+
+    OLV_FILTER_WIDE inline void loadRows (const float* const* taps, unsigned first) noexcept
+    {
+        const float* const* t = taps + first;
+        __m256 r0 = _mm256_loadu_ps (t[0]), r1 = _mm256_loadu_ps (t[1]), r2 = _mm256_loadu_ps (t[2]),
+               r3 = _mm256_loadu_ps (t[3]), r4 = _mm256_loadu_ps (t[4]), r5 = _mm256_loadu_ps (t[5]),
+               r6 = _mm256_loadu_ps (t[6]), r7 = _mm256_loadu_ps (t[7]);
+        transposeWide (r0, r1, r2, r3, r4, r5, r6, r7);
+        b0 = r0;
+        b1 = r1;
+        b2 = r2;
+        a1 = r4;
+        a2 = r5;
+        s1 = r6;
+        s2 = r7;
+    }
+
+    /** store for rows as loadRows reads them: each channel's two states as
+        one pair, at states[channel] + offset. */
+    OLV_FILTER_WIDE inline void storeRows (float* const* states, unsigned first, unsigned offset = 0) const noexcept
+    {
+        float* const* st = states + first;
+        const __m256 lo = _mm256_unpacklo_ps (s1, s2); // channels 0, 1 | 4, 5
+        const __m256 hi = _mm256_unpackhi_ps (s1, s2); // channels 2, 3 | 6, 7
+        const __m128 lo0 = _mm256_castps256_ps128 (lo), lo1 = _mm256_extractf128_ps (lo, 1);
+        const __m128 hi0 = _mm256_castps256_ps128 (hi), hi1 = _mm256_extractf128_ps (hi, 1);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[0] + offset), lo0);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[1] + offset), lo0);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[2] + offset), hi0);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[3] + offset), hi0);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[4] + offset), lo1);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[5] + offset), lo1);
+        _mm_storel_pi (reinterpret_cast<__m64*> (st[6] + offset), hi1);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (st[7] + offset), hi1);
+    }
+
     OLV_FILTER_WIDE inline void store (float* const* states, unsigned first) const noexcept
     {
         alignas (32) float v1[8], v2[8];
@@ -266,7 +319,7 @@ struct WideSection
 /** Eight channels from `first` in the eight lanes, each sample through
     sections[0], then sections[1] when there are two (in series). */
 template <unsigned numSections>
-OLV_FILTER_WIDE inline void runEightWide (float* const* outputs, const float* const* inputs, unsigned first,
+OLV_FILTER_WIDE inline __attribute__ ((always_inline)) void runEightWide (float* const* outputs, const float* const* inputs, unsigned first,
                                           unsigned n, WideSection* sections) noexcept
 {
     // Local copies, so that the recursions stay in registers.
@@ -329,11 +382,38 @@ OLV_FILTER_WIDE inline void runEightWide (float* const* outputs, const float* co
         sections[1] = f2;
 }
 
+OLV_FILTER_WIDE void runEightRowsWide (float* const* outputs, const float* const* inputs, float* const* rows,
+                                       unsigned first, unsigned n) noexcept
+{
+    WideSection f;
+    f.loadRows (rows, first);
+    runEightWide<1> (outputs, inputs, first, n, &f);
+    f.storeRows (rows, first, 6);
+}
+
+OLV_FILTER_WIDE void runEightRowPairsWide (float* const* outputs, const float* const* inputs, float* const* rows1,
+                                           float* const* rows2, unsigned first, unsigned n) noexcept
+{
+    WideSection f[2];
+    f[0].loadRows (rows1, first);
+    f[1].loadRows (rows2, first);
+    runEightWide<2> (outputs, inputs, first, n, f);
+    f[0].storeRows (rows1, first, 6);
+    f[1].storeRows (rows2, first, 6);
+}
+
 OLV_FILTER_WIDE void runEightChannelsWide (float* const* outputs, const float* const* inputs,
                                            const float* const* taps, float* const* states, unsigned first,
                                            unsigned n) noexcept
 {
     WideSection f;
+    if (WideSection::rowsContiguous (taps, states, first))
+    {
+        f.loadRows (taps, first);
+        runEightWide<1> (outputs, inputs, first, n, &f);
+        f.storeRows (states, first);
+        return;
+    }
     f.load (taps, states, first);
     runEightWide<1> (outputs, inputs, first, n, &f);
     f.store (states, first);
@@ -345,6 +425,15 @@ OLV_FILTER_WIDE void runEightChannelPairsWide (float* const* outputs, const floa
                                                unsigned n) noexcept
 {
     WideSection f[2];
+    if (WideSection::rowsContiguous (taps1, states1, first) && WideSection::rowsContiguous (taps2, states2, first))
+    {
+        f[0].loadRows (taps1, first);
+        f[1].loadRows (taps2, first);
+        runEightWide<2> (outputs, inputs, first, n, f);
+        f[0].storeRows (states1, first);
+        f[1].storeRows (states2, first);
+        return;
+    }
     f[0].load (taps1, states1, first);
     f[1].load (taps2, states2, first);
     runEightWide<2> (outputs, inputs, first, n, f);
@@ -374,6 +463,48 @@ void runSectionPairs (float* const* outputs, const float* const* inputs, const f
     {
         runCascade (outputs[c], inputs[c], n, taps1[c], states1[c], 1);
         runCascade (outputs[c], outputs[c], n, taps2[c], states2[c], 1);
+    }
+}
+
+void runSectionRows (float* const* outputs, const float* const* inputs, float* const* rows, unsigned numChannels,
+                     unsigned n) noexcept
+{
+    unsigned c = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (VectorOps::wide::enabled)
+        for (; c + 8 <= numChannels; c += 8)
+            runEightRowsWide (outputs, inputs, rows, c, n);
+#endif
+    float* states[16];
+    for (; c < numChannels; c += 16)
+    {
+        const unsigned m = std::min (numChannels - c, 16u);
+        for (unsigned k = 0; k < m; ++k)
+            states[k] = rows[c + k] + 6;
+        runSections (outputs + c, inputs + c, rows + c, states, m, n);
+    }
+}
+
+void runSectionPairRows (float* const* outputs, const float* const* inputs, float* const* rows1,
+                         float* const* rows2, unsigned numChannels, unsigned n) noexcept
+{
+    unsigned c = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (VectorOps::wide::enabled)
+        for (; c + 8 <= numChannels; c += 8)
+            runEightRowPairsWide (outputs, inputs, rows1, rows2, c, n);
+#endif
+    float* states1[16];
+    float* states2[16];
+    for (; c < numChannels; c += 16)
+    {
+        const unsigned m = std::min (numChannels - c, 16u);
+        for (unsigned k = 0; k < m; ++k)
+        {
+            states1[k] = rows1[c + k] + 6;
+            states2[k] = rows2[c + k] + 6;
+        }
+        runSectionPairs (outputs + c, inputs + c, rows1 + c, states1, rows2 + c, states2, m, n);
     }
 }
 

@@ -51,6 +51,15 @@ void runCascade (float* output, const float* input, unsigned n, const float* tap
 void runSections (float* const* outputs, const float* const* inputs, const float* const* taps,
                   float* const* states, unsigned numChannels, unsigned n) noexcept;
 
+/** runSections with each channel's taps and states in one row of eight
+    floats, b0 b1 b2 a0 a1 a2 s1 s2 (a BiquadIPP's getTaps()), to the bit. */
+void runSectionRows (float* const* outputs, const float* const* inputs, float* const* rows, unsigned numChannels,
+                     unsigned n) noexcept;
+
+/** runSectionPairs with rows as runSectionRows takes them, to the bit. */
+void runSectionPairRows (float* const* outputs, const float* const* inputs, float* const* rows1,
+                         float* const* rows2, unsigned numChannels, unsigned n) noexcept;
+
 /** Two sections per channel in series, as runSections with the first
     sections (taps1, states1) followed by runSections with the second ones
     (taps2, states2) on its output, to the bit; both recursions run in the

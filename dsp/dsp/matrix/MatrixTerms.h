@@ -3,12 +3,19 @@
 // output's terms (input, gain) added in input order in one pass, the output
 // held in a register across the terms. Only for dsp/dsp/matrix.
 
+#include "dsp/containers/Vector.h"
 #include "dsp/math/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define OLV_MATRIX_TERMS_INLINE __attribute__ ((always_inline)) inline
+#else
+#define OLV_MATRIX_TERMS_INLINE inline
+#endif
 
 namespace olv
 {
@@ -104,5 +111,124 @@ inline bool accumulateSteady (float* const* outputs, float* const* inputs, unsig
     }
     return true;
 }
+/** accumulateSteady with each output's terms of a gain above the threshold
+    kept between blocks (gathered again only after `invalidate`, when the
+    gains changed), the inputs' activity and the outputs' connections read
+    as the sums go: a steady block costs the overlap check, a few reads per
+    term and the sums. Sized for one count of inputs and outputs (at most 64
+    inputs); other counts give false. Thread: audio, except setSize
+    (allocates). */
+class SteadyTerms
+{
+public:
+    /** Room for numInputs x numOutputs terms; nothing gathered. Allocates. */
+    void setSize (unsigned numInputs, unsigned numOutputs)
+    {
+        const std::size_t count = static_cast<std::size_t> (numInputs) * numOutputs;
+        Vector<std::uint16_t> newIndex (count, 0), newCounts (numOutputs, 0);
+        Vector<float> newGains (count, 0.0f);
+        index.swap (newIndex);
+        counts.swap (newCounts);
+        termGains.swap (newGains);
+        sizeInputs = numInputs;
+        sizeOutputs = numOutputs;
+        valid = false;
+    }
+
+    /** The gains changed: gather the terms again at the next block. */
+    void invalidate() noexcept { valid = false; }
+
+    /** accumulateSteady (outputs, inputs, numInputs, numOutputs, gains,
+        connected, active, threshold, n) to the bit, active and connected
+        being the host's flags (non-zero: true); false, with nothing done,
+        where it gives false or the counts are not the size's. The threshold
+        must be the same from block to block. */
+    OLV_MATRIX_TERMS_INLINE bool accumulate (float* const* outputs, float* const* inputs, unsigned numInputs,
+                                             unsigned numOutputs,
+                     const float* gains, const std::uint16_t* connected, const std::uint16_t* active, float threshold,
+                     unsigned n) noexcept
+    {
+        if (numInputs != sizeInputs || numOutputs != sizeOutputs || numInputs > maximumTerms)
+            return false;
+        if (! apart (outputs, numOutputs, inputs, numInputs, n))
+            return false;
+        if (! valid)
+            gather (gains, threshold);
+        const std::uint16_t* terms = counts.data();
+        const std::uint16_t* first = index.data();
+        const float* g = termGains.data();
+        for (unsigned o = 0; o < numOutputs; ++o, first += numInputs, g += numInputs)
+        {
+            const unsigned count = terms[o];
+            if (count == 0 || connected[o] == 0)
+                continue;
+            if (n == 1)
+            {
+                float* out = outputs[o];
+                float a = out[0];
+                for (unsigned t = 0; t < count; ++t)
+                {
+                    const unsigned i = first[t];
+                    if (active[i] != 0)
+                        a = a + inputs[i][0] * g[t];
+                }
+                out[0] = a;
+                continue;
+            }
+            const float* in[maximumTerms];
+            float used[maximumTerms];
+            unsigned m = 0;
+            for (unsigned t = 0; t < count; ++t)
+            {
+                const unsigned i = first[t];
+                if (active[i] != 0)
+                {
+                    in[m] = inputs[i];
+                    used[m++] = g[t];
+                }
+            }
+            if (m <= 2 && n >= 48)
+            {
+                // Few terms over a long block: one wide pass per term, the
+                // same sums in the same order.
+                for (unsigned t = 0; t < m; ++t)
+                    VectorOps::addProductConstant (outputs[o], in[t], used[t], n);
+            }
+            else if (m > 0)
+                accumulateTerms (outputs[o], in, used, m, n);
+        }
+        return true;
+    }
+
+private:
+    void gather (const float* gains, float threshold) noexcept
+    {
+        const unsigned numInputs = sizeInputs, numOutputs = sizeOutputs;
+        for (unsigned o = 0; o < numOutputs; ++o)
+        {
+            unsigned terms = 0;
+            const std::size_t first = static_cast<std::size_t> (o) * numInputs;
+            for (unsigned i = 0; i < numInputs; ++i)
+            {
+                const float gain = gains[static_cast<std::size_t> (i) * numOutputs + o];
+                if (std::fabs (gain) > threshold)
+                {
+                    index[first + terms] = static_cast<std::uint16_t> (i);
+                    termGains[first + terms] = gain;
+                    ++terms;
+                }
+            }
+            counts[o] = static_cast<std::uint16_t> (terms);
+        }
+        valid = true;
+    }
+
+    Vector<std::uint16_t> index;
+    Vector<std::uint16_t> counts;
+    Vector<float> termGains;
+    unsigned sizeInputs = 0;
+    unsigned sizeOutputs = 0;
+    bool valid = false;
+};
 } // namespace matrixterms
 } // namespace olv

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace olv
 {
@@ -20,6 +21,7 @@ SignalMatrix::SignalMatrix (unsigned numIn, unsigned numOut)
       endGains (static_cast<std::size_t> (numIn) * numOut, 0.0f),
       targetGains (static_cast<std::size_t> (numIn) * numOut, 0.0f)
 {
+    terms.setSize (numIn, numOut);
     setRampTime (30.0f);
 }
 
@@ -39,10 +41,12 @@ void SignalMatrix::applyRampTime() noexcept
         startGains = endGains;
         endGains = targetGains;
         rampPosition = 0;
+        gainsChanged.store (true, std::memory_order_release);
         return;
     }
     rampInverse = 1.0f / static_cast<float> (rampLength);
     rampPosition = 0;
+    gainsChanged.store (true, std::memory_order_release);
 }
 
 void SignalMatrix::sampleRateChanged (float)
@@ -56,6 +60,7 @@ void SignalMatrix::setGain (unsigned input, unsigned output, float gain, bool im
     targetGains[k] = gain;
     if (immediate || rampLength == 0)
         endGains[k] = startGains[k] = gain;
+    gainsChanged.store (true, std::memory_order_release);
 }
 
 void SignalMatrix::setGains (float gain, bool immediate) noexcept
@@ -66,6 +71,7 @@ void SignalMatrix::setGains (float gain, bool immediate) noexcept
         VectorOps::copy (endGains.data(), targetGains.data(), targetGains.size());
         VectorOps::copy (startGains.data(), endGains.data(), endGains.size());
     }
+    gainsChanged.store (true, std::memory_order_release);
 }
 
 void SignalMatrix::setInputGains (unsigned input, const float* gains, bool immediate) noexcept
@@ -77,6 +83,7 @@ void SignalMatrix::setInputGains (unsigned input, const float* gains, bool immed
         VectorOps::copy (endGains.data() + k, targetGains.data() + k, numOutputs);
         VectorOps::copy (startGains.data() + k, endGains.data() + k, numOutputs);
     }
+    gainsChanged.store (true, std::memory_order_release);
 }
 
 void SignalMatrix::setSize (unsigned numIn, unsigned numOut)
@@ -89,6 +96,7 @@ void SignalMatrix::setSize (unsigned numIn, unsigned numOut)
     startGains.swap (start);
     endGains.swap (end);
     targetGains.swap (target);
+    terms.setSize (numIn, numOut);
     setNumInputs (numIn);
     setNumOutputs (numOut);
     setRampTime (30.0f);
@@ -101,12 +109,80 @@ void SignalMatrix::endSegment() noexcept
     rampPosition = 0;
 }
 
+bool SignalMatrix::isSettled() const noexcept
+{
+    const std::size_t count = targetGains.size();
+    if (startGains.size() != count || endGains.size() != count)
+        return false;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        std::uint32_t a, b, t;
+        std::memcpy (&a, &startGains[k], sizeof a);
+        std::memcpy (&b, &endGains[k], sizeof b);
+        std::memcpy (&t, &targetGains[k], sizeof t);
+        if (a != b || b != t || ! std::isfinite (endGains[k]))
+            return false;
+    }
+    return true;
+}
+
 void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
 {
+    // Nothing changed and every gain at its target (or no smoothing): the
+    // kept terms, and the segment grid moved on.
+    if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
+    {
+        const InletsActivityAnalyzer& flags = getAnalyzer();
+        if (rampLength > 0 && n >= 16)
+        {
+            // A long block: the segments' pairs, each a plain multiply-add.
+            const unsigned numIn = numInputs, numOut = numOutputs;
+            for (unsigned i = 0; i < numIn; ++i)
+            {
+                if (flags.inletActive[i] == 0)
+                    continue;
+                for (unsigned o = 0; o < numOut; ++o)
+                {
+                    const float g = endGains[static_cast<std::size_t> (i) * numOut + o];
+                    if (flags.outletConnected[o] != 0 && std::fabs (g) > silentGain)
+                        VectorOps::addProductConstant (outputs[o], inputs[i], g, n);
+                }
+            }
+            std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + n;
+            if (position >= static_cast<std::uint64_t> (rampLength))
+                position %= static_cast<std::uint64_t> (rampLength);
+            rampPosition = static_cast<int32_t> (position);
+            return;
+        }
+        if (terms.accumulate (outputs, inputs, numInputs, numOutputs, endGains.data(), flags.outletConnected.data(),
+                              flags.inletActive.data(), silentGain, n))
+        {
+            std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + n;
+            if (position >= static_cast<std::uint64_t> (rampLength))
+                position = rampLength == 0 ? 0 : position % static_cast<std::uint64_t> (rampLength);
+            rampPosition = static_cast<int32_t> (position);
+            return;
+        }
+    }
+    processChanging (outputs, inputs, n);
+}
+
+void SignalMatrix::processChanging (float** outputs, float** inputs, unsigned n) noexcept
+{
     const unsigned numIn = numInputs, numOut = numOutputs;
+    if (gainsChanged.load (std::memory_order_acquire) && gainsChanged.exchange (false, std::memory_order_acq_rel))
+    {
+        terms.invalidate();
+        settled = isSettled();
+    }
+    const InletsActivityAnalyzer& flags = getAnalyzer();
     if (rampLength == 0)
     {
         rampPosition = 0;
+        // The terms kept from the last block while nothing changes.
+        if (terms.accumulate (outputs, inputs, numIn, numOut, endGains.data(), flags.outletConnected.data(),
+                              flags.inletActive.data(), silentGain, n))
+            return;
         constexpr unsigned cached = matrixterms::maximumTerms;
         if (numIn <= cached && numOut <= cached)
         {
@@ -133,6 +209,17 @@ void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned 
         }
         return;
     }
+    if (settled && terms.accumulate (outputs, inputs, numIn, numOut, endGains.data(), flags.outletConnected.data(),
+                                     flags.inletActive.data(), silentGain, n))
+    {
+        // Every pair steady at its target: the segments' ends change no gain.
+        std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + n;
+        if (position >= static_cast<std::uint64_t> (rampLength))
+            position %= static_cast<std::uint64_t> (rampLength);
+        rampPosition = static_cast<int32_t> (position);
+        return;
+    }
+    bool segmentEnded = false;
     unsigned offset = 0, left = n;
     while (left > 0)
     {
@@ -167,7 +254,15 @@ void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned 
         offset += c;
         left -= c;
         if (rampPosition >= rampLength)
+        {
             endSegment();
+            segmentEnded = true;
+        }
+    }
+    if (segmentEnded)
+    {
+        terms.invalidate();
+        settled = isSettled();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "dsp/containers/Vector.h"
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/dsp/matrix/MatrixTerms.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace olv
@@ -71,6 +73,12 @@ public:
 private:
     void applyRampTime() noexcept;
     void endSegment() noexcept;
+    /** Every pair's start, end and target gains the same finite value, bit
+        for bit: segments then change nothing. */
+    bool isSettled() const noexcept;
+    /** processAccumulate past its steady shortcut: takes a change, then the
+        kept terms, the pairs or the segments. */
+    void processChanging (float** outputs, float** inputs, unsigned n) noexcept;
 
     Vector<float> startGains;
     Vector<float> endGains;
@@ -79,6 +87,14 @@ private:
     int32_t rampLength = 0;
     float rampInverse = 0.0f;
     float rampTimeMs = 30.0f;
+    /** The steady sums' terms (of the end gains), gathered again after a
+        change of the gains. */
+    matrixterms::SteadyTerms terms;
+    /** Set by the setters; the audio thread then gathers the terms and
+        checks `settled` again. */
+    std::atomic<bool> gainsChanged { true };
+    /** isSettled() as of the last change: blocks then need no ramp. Audio thread. */
+    bool settled = false;
 };
 
 } // namespace olv

@@ -12,6 +12,7 @@ StaticSignalMatrix::StaticSignalMatrix (unsigned numIn, unsigned numOut)
     : AudioProcessorWithOscInAudioInterrupt (numIn, numOut),
       gains (static_cast<std::size_t> (numIn) * numOut, 0.0f)
 {
+    terms.setSize (numIn, numOut);
 }
 
 void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
@@ -19,9 +20,26 @@ void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
     for (unsigned i = 0; i < numInputs; ++i)
         for (unsigned o = 0; o < numOutputs; ++o)
             gains[static_cast<std::size_t> (i) * numOutputs + o] = matrix (i, o);
+    gainsChanged.store (true, std::memory_order_release);
 }
 
 void StaticSignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
+{
+    // The terms kept from the last block while the gains, the active inlets
+    // and the connected outlets stay the same.
+    if (gainsChanged.load (std::memory_order_acquire) && gainsChanged.exchange (false, std::memory_order_acq_rel))
+        terms.invalidate();
+    const InletsActivityAnalyzer& flags = getAnalyzer();
+    if (terms.accumulate (outputs, inputs, numInputs, numOutputs, gains.data(), flags.outletConnected.data(),
+                          flags.inletActive.data(), 0.0001f, n))
+        return;
+    processPairs (outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps processAccumulate's kept terms free of this frame
+#endif
+void StaticSignalMatrix::processPairs (float** outputs, float** inputs, unsigned n) noexcept
 {
     // The outlets' connections once per block (at most 64 of them here;
     // beyond, each pair asks as before).

@@ -2,7 +2,10 @@
 
 #include "dsp/containers/Vector.h"
 #include "dsp/dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/dsp/matrix/MatrixTerms.h"
 #include "dsp/math/Matrix.h"
+
+#include <atomic>
 
 namespace olv
 {
@@ -34,7 +37,13 @@ public:
     void process (float** outputs, float** inputs, unsigned n) override { processReplace (outputs, inputs, n); }
 
 private:
+    /** processAccumulate without the kept terms: the steady sums or the pairs. */
+    void processPairs (float** outputs, float** inputs, unsigned n) noexcept;
+
     Vector<float> gains;
+    /** The steady sums' terms, gathered again after setGains. */
+    matrixterms::SteadyTerms terms;
+    std::atomic<bool> gainsChanged { true };
 };
 
 } // namespace olv

@@ -23,23 +23,44 @@ void MultiFadedHLShelf::setParameters (const HLShelfParameters& parameters, bool
 
 void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
 {
+    // Connected flat shelves at once, as long as they come.
+    const unsigned numChannels = static_cast<unsigned> (channels.size());
+    FadedHLShelf* const* children = channels.data();
+    const std::uint16_t* inletConnected = analyzer.inletConnected.data();
+    const std::uint16_t* outletConnected = analyzer.outletConnected.data();
+    unsigned c = 0;
+    while (c < numChannels && inletConnected[c] != 0 && outletConnected[c] != 0
+           && children[c]->processSteadyGain (outputs[c], inputs[c], n))
+        ++c;
+    if (c < numChannels)
+        processFrom (c, outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps process's shortcut free of this frame
+#endif
+void MultiFadedHLShelf::processFrom (unsigned first, float** outputs, float** inputs, unsigned n) noexcept
+{
     constexpr unsigned group = 16;
     FadedFilters<BiquadIPP>* filters[group];
     float* out[group];
     const float* in[group];
     unsigned count = 0;
     const unsigned numChannels = static_cast<unsigned> (channels.size());
-    for (unsigned c = 0; c < numChannels; ++c)
+    FadedHLShelf* const* children = channels.data();
+    const std::uint16_t* inletConnected = analyzer.inletConnected.data();
+    const std::uint16_t* outletConnected = analyzer.outletConnected.data();
+    for (unsigned c = first; c < numChannels; ++c)
     {
-        if (! isInletAndOutletConnected (static_cast<int> (c)))
+        if (inletConnected[c] == 0 || outletConnected[c] == 0)
         {
             VectorOps::zero (outputs[c], n);
             continue;
         }
-        // A flat shelf in place leaves the channel as it is.
-        if (outputs[c] == inputs[c] && channels[c]->isIdleUnitGain())
+        // A flat shelf is a copy (nothing in place) or a product at once.
+        if (children[c]->processSteadyGain (outputs[c], inputs[c], n))
             continue;
-        filters[count] = channels[c];
+        filters[count] = children[c];
         out[count] = outputs[c];
         in[count] = inputs[c];
         if (++count == group)

@@ -48,6 +48,11 @@ public:
     /** "G0 = 0 dB, Gl = 0 dB, Gm = 0 dB, Gh = 0 dB, fl = 250 Hz, fh = 4 kHz"
         from channel 0; none without channels. */
     Vector<std::string> getStatusLines() const override;
+
+private:
+    /** process from channel `first` on: flat shelves at once, the others
+        through FadedFilters::processChannels in groups. */
+    void processFrom (unsigned first, float** outputs, float** inputs, unsigned n) noexcept;
 };
 
 } // namespace olv

@@ -202,13 +202,79 @@ const KernelCase kernelCases[] = {
     { "EightChannelsShortTail", 8, 29, false }, { "NineChannels", 9, 40, true }, { "SixteenChannelsFewSamples", 16, 7, false },
 };
 
+// One or two sections per channel, each with its taps and states in one row
+// of eight floats: the single-channel passes, to the bit.
+void checkRows (const KernelCase& c, bool pairs)
+{
+    Noise noise (c.channels * 29u + c.samples + (pairs ? 1u : 0u));
+    std::vector<std::vector<float>> rows1, rows2, input, expected;
+    auto row = [&noise] {
+        std::vector<float> r = stableSection (noise);
+        r.push_back (0.1f * noise.next());
+        r.push_back (0.1f * noise.next());
+        return r;
+    };
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        rows1.push_back (row());
+        rows2.push_back (row());
+        std::vector<float> x (c.samples);
+        for (float& v : x)
+            v = noise.next();
+        input.push_back (x);
+    }
+    std::vector<std::vector<float>> expectedRows1 = rows1, expectedRows2 = rows2;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        std::vector<float> y (c.samples);
+        olv::filterkernels::runCascade (y.data(), input[ch].data(), c.samples, expectedRows1[ch].data(),
+                                        expectedRows1[ch].data() + 6, 1);
+        if (pairs)
+            olv::filterkernels::runCascade (y.data(), y.data(), c.samples, expectedRows2[ch].data(),
+                                            expectedRows2[ch].data() + 6, 1);
+        expected.push_back (y);
+    }
+    std::vector<std::vector<float>> output =
+        c.inPlace ? input : std::vector<std::vector<float>> (c.channels, std::vector<float> (c.samples, 7.0f));
+    std::vector<float*> out, r1, r2;
+    std::vector<const float*> in;
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        out.push_back (output[ch].data());
+        in.push_back (c.inPlace ? output[ch].data() : input[ch].data());
+        r1.push_back (rows1[ch].data());
+        r2.push_back (rows2[ch].data());
+    }
+    if (pairs)
+        olv::filterkernels::runSectionPairRows (out.data(), in.data(), r1.data(), r2.data(), c.channels, c.samples);
+    else
+        olv::filterkernels::runSectionRows (out.data(), in.data(), r1.data(), c.channels, c.samples);
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+    {
+        for (unsigned i = 0; i < c.samples; ++i)
+            ASSERT_EQ (output[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
+        EXPECT_EQ (rows1[ch], expectedRows1[ch]) << "channel " << ch;
+        EXPECT_EQ (rows2[ch], expectedRows2[ch]) << "channel " << ch;
+    }
+}
+
+TEST_P (FilterKernelsSections, RowsMatchTheSingleChannelKernelToTheBit)
+{
+    onBothPaths ([this] { checkRows (GetParam(), false); });
+}
+
+TEST_P (FilterKernelsSections, RowPairsMatchTwoSingleChannelPasses)
+{
+    onBothPaths ([this] { checkRows (GetParam(), true); });
+}
+
 INSTANTIATE_TEST_SUITE_P (Counts, FilterKernelsSections, ::testing::ValuesIn (kernelCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** Runs the block call (one filter per channel, or two in series) and
     processChannel on twin filters and compares them block by block. */
-void checkBlockCalls (bool pairs)
+void checkBlockCalls (bool pairs, const std::vector<unsigned>& blocks, bool changesEveryBlock)
 {
     constexpr unsigned numChannels = 11;
     const unsigned perChannel = pairs ? 2 : 1;
@@ -240,13 +306,13 @@ void checkBlockCalls (bool pairs)
     for (unsigned k = 0; k < numChannels * perChannel; ++k)
         change (k, true, k == 5 || k == 16);
 
-    const unsigned blocks[] = { 64, 64, 17, 600, 64, 1, 64, 200, 64, 64, 1024, 64, 0, 64 };
     unsigned round = 0;
     for (unsigned n : blocks)
     {
-        // A few filters change each block, gradually or at once.
-        for (unsigned k = round % 3; k < numChannels * perChannel; k += 3)
-            change (k, (k + round) % 5 == 0, (k + round) % 7 == 0);
+        // A few filters change each block (or once, in the middle), gradually or at once.
+        if (changesEveryBlock || round == blocks.size() / 2)
+            for (unsigned k = round % 3; k < numChannels * perChannel; k += 3)
+                change (k, (k + round) % 5 == 0, (k + round) % 7 == 0);
         ++round;
 
         std::vector<std::vector<float>> x (numChannels, std::vector<float> (n));
@@ -286,14 +352,31 @@ void checkBlockCalls (bool pairs)
 // changes that put the channels in every state at once: steady recursive,
 // plain gains, preparing, fading (linear and cosine laws), immediate loads,
 // blocks longer than the scratch buffers, an empty block.
+const std::vector<unsigned> mixedBlocks { 64, 64, 17, 600, 64, 1, 64, 200, 64, 64, 1024, 64, 0, 64 };
+
 TEST (FadedFiltersProcessChannels, MatchesProcessChannelOnEveryChannel)
 {
-    checkBlockCalls (false);
+    checkBlockCalls (false, mixedBlocks, true);
 }
 
 TEST (FadedFiltersProcessChannels, PairsMatchTwoProcessChannelCallsOnEveryChannel)
 {
-    checkBlockCalls (true);
+    checkBlockCalls (true, mixedBlocks, true);
+}
+
+// Steady channels (straight to the kernel) at every block length 1..70 twice
+// over, with changes in the middle whose fades (1 and 3 ms) span many blocks.
+TEST (FadedFiltersProcessChannels, SteadyBlocksOfAnyLengthMatchProcessChannel)
+{
+    std::vector<unsigned> blocks;
+    for (unsigned round = 0; round < 2; ++round)
+        for (unsigned n = 1; n <= 70; ++n)
+            blocks.push_back (n);
+    for (bool pairs : { false, true })
+    {
+        SCOPED_TRACE (pairs ? "pairs" : "single sections");
+        onBothPaths ([&] { checkBlockCalls (pairs, blocks, false); });
+    }
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -237,6 +240,133 @@ TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
                                                       << (aliased ? "aliased" : "apart") << " output " << o
                                                       << " sample " << k;
         }
+    }
+}
+
+/** One block of every channel of `inputs` from sample `from` to `to`
+    accumulated into `outputs` through m (outputs apart from inputs). */
+template <typename M>
+void accumulateRange (M& m, std::vector<std::vector<float>>& outputs, std::vector<std::vector<float>>& inputs,
+                      unsigned from, unsigned to)
+{
+    std::vector<float*> out, in;
+    for (auto& o : outputs)
+        out.push_back (o.data() + from);
+    for (auto& i : inputs)
+        in.push_back (i.data() + from);
+    m.processAccumulate (out.data(), in.data(), to - from);
+}
+
+TEST (SignalMatrix, SettledRampsGiveTheSegmentSumsAtAnyBlockLength)
+{
+    // A ramped matrix whose gains have reached their targets sums without
+    // its segments; a change of target or of the connections in the middle
+    // must be taken as before. Reference: the same matrix, changes and
+    // blocks (1..70 samples) with one more input, silent, whose gain to
+    // output 0 changes before every block, so that it never settles and
+    // every block takes the segment path; its products are zeros, which
+    // leave the sums as they are. The samples must agree to the bit.
+    static constexpr unsigned numIn = 3, numOut = 2, count = 6000;
+    const unsigned changes[] = { 0, 1000, 3100, 4000, 5000, count };
+    auto change = [] (olv::SignalMatrix& m, unsigned step) {
+        const unsigned inlets = m.getNumInputs();
+        std::vector<short> flags (inlets + numOut, 1);
+        switch (step)
+        {
+            case 0:
+                for (unsigned i = 0; i < numIn; ++i)
+                    for (unsigned o = 0; o < numOut; ++o)
+                        m.setGain (i, o, 0.3f + 0.2f * static_cast<float> (i) - 0.45f * static_cast<float> (o), true);
+                break;
+            case 1: m.setGain (1, 0, -0.8f, false); break; // ramps from 1440 to 2880
+            case 2: flags[inlets] = 0; m.setConnections (flags.data()); break; // outlet 0
+            case 3: m.setConnections (flags.data()); m.setGain (2, 1, 0.0f, false); break;
+            default: m.setGains (0.25f, false); break;
+        }
+    };
+    std::vector<std::vector<float>> inputs;
+    for (unsigned i = 0; i < numIn; ++i)
+        inputs.push_back (olvtest::noise (count, 60 + i));
+    std::vector<std::vector<float>> referenceInputs = inputs;
+    referenceInputs.push_back (std::vector<float> (count, 0.0f));
+    for (unsigned block = 1; block <= 70; ++block)
+    {
+        olv::SignalMatrix m (numIn, numOut), reference (numIn + 1, numOut);
+        for (olv::SignalMatrix* x : { &m, &reference })
+            x->setSampleRateAndBufferSize (48000.0f, 512, true); // 1440-sample segments
+        std::vector<std::vector<float>> outputs (numOut, std::vector<float> (count, 0.0f)), expected = outputs;
+        unsigned c = 0;
+        for (unsigned k = 0; k < count;)
+        {
+            if (k == changes[c])
+            {
+                change (m, c);
+                change (reference, c++);
+            }
+            const unsigned end = std::min (k + block, changes[c]);
+            reference.setGain (numIn, 0, (k / block) % 2 == 0 ? 0.5f : 0.6f, false);
+            accumulateRange (reference, expected, referenceInputs, k, end);
+            accumulateRange (m, outputs, inputs, k, end);
+            k = end;
+        }
+        for (unsigned o = 0; o < numOut; ++o)
+            for (unsigned k = 0; k < count; ++k)
+                ASSERT_EQ (outputs[o][k], expected[o][k]) << "blocks of " << block << ", output " << o << ", sample " << k;
+    }
+}
+
+TEST (SignalMatrix, StaticMatrixTakesNewGainsAndConnectionsAtTheNextBlock)
+{
+    // The terms kept from block to block follow setGains, an inactive inlet
+    // and an unconnected outlet at once: each block's sums from that
+    // block's gains and flags.
+    static constexpr unsigned numIn = 2, numOut = 2, n = 5;
+    olv::StaticSignalMatrix m (numIn, numOut);
+    std::vector<std::vector<float>> inputs { olvtest::noise (4 * n, 70), olvtest::noise (4 * n, 71) };
+    std::vector<std::vector<float>> outputs (numOut, std::vector<float> (4 * n, 0.0f));
+    olv::Matrix<float> g (numIn, numOut);
+    g (0, 0) = 0.5f;
+    g (0, 1) = -0.25f;
+    g (1, 0) = 2.0f;
+    g (1, 1) = 0.75f;
+    m.setGains (g);
+    accumulateRange (m, outputs, inputs, 0, n);
+    g (1, 0) = 0.0f;
+    m.setGains (g);
+    accumulateRange (m, outputs, inputs, n, 2 * n);
+    // Inlet 0 silent for the automute attack (1 s at 8 kHz): inactive.
+    m.setSampleRateAndBufferSize (8000.0f, 8000, true);
+    m.setAutoMuteActive (true);
+    m.setAutoMuteAttack (1.0f);
+    std::vector<float> silence (8000, 0.0f), sound (8000, 0.5f);
+    float* analysed[numIn] = { silence.data(), sound.data() };
+    m.analyseInlets (analysed, 8000);
+    ASSERT_FALSE (m.isInletActive (0));
+    accumulateRange (m, outputs, inputs, 2 * n, 3 * n);
+    m.setAutoMuteActive (false);
+    silence[0] = 1.0f;
+    m.analyseInlets (analysed, 8000);
+    ASSERT_TRUE (m.isInletActive (0));
+    const short noOutlet1[numIn + numOut] = { 1, 1, 1, 0 };
+    m.setConnections (noOutlet1);
+    accumulateRange (m, outputs, inputs, 3 * n, 4 * n);
+    for (unsigned k = 0; k < 4 * n; ++k)
+    {
+        const unsigned block = k / n;
+        const float x0 = inputs[0][k], x1 = inputs[1][k];
+        float y0 = 0.0f, y1 = 0.0f;
+        if (block != 2)
+        {
+            y0 = y0 + x0 * 0.5f;
+            y1 = y1 + x0 * -0.25f;
+        }
+        if (block == 0)
+            y0 = y0 + x1 * 2.0f;
+        y1 = y1 + x1 * 0.75f;
+        if (block == 3)
+            y1 = 0.0f;
+        EXPECT_EQ (outputs[0][k], y0) << "sample " << k;
+        EXPECT_EQ (outputs[1][k], y1) << "sample " << k;
     }
 }
 

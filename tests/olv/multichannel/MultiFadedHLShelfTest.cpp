@@ -4,9 +4,11 @@
 #include "dsp/dsp/multichannel/MultiFadedHLShelf.h"
 #include "dsp/osc/OscMessage.h"
 #include "tests/olv/support/BlockRunner.h"
+#include "tests/olv/support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -106,6 +108,61 @@ TEST (MultiFadedHLShelf, GlobalGainScalesEveryChannel)
     const double g = std::pow (10.0, -6.0 / 20.0); // the shelves at 0 dB leave only G0
     EXPECT_NEAR (y[0][4000], g, 1e-3);
     EXPECT_NEAR (y[1][4000], -g, 1e-3);
+}
+
+TEST (MultiFadedHLShelf, ChannelsGiveTheSingleChannelBlocksAtAnyBlockLength)
+{
+    // Flat shelves (a unit gain, a gain) are run at once, the others through
+    // the multi-channel call; changes in the middle (a crossfaded flat gain,
+    // a crossfaded shelf, an immediate flat shelf) move a channel from one
+    // path to the other. Reference: FadedHLShelf::processChannel of twin
+    // filters given the same calls, channel 0 in place, channel 1 not. The
+    // samples must agree to the bit for blocks of 1..70.
+    constexpr unsigned count = 3000;
+    const unsigned changes[] = { 400, 1100, 2000, count };
+    const HLShelfParameters steps[] = { HLShelfParameters (-6, 0, 0, 0, 250, 4000),
+                                        HLShelfParameters (-2, 4, 0, -3, 300, 5000), HLShelfParameters() };
+    const std::vector<float> x0 = olvtest::noise (count, 80), x1 = olvtest::noise (count, 81);
+    for (unsigned block = 1; block <= 70; ++block)
+    {
+        MultiFadedHLShelf m (2);
+        olv::FadedHLShelf twins[2];
+        m.setSampleRateAndBufferSize (48000.0f, 512, true);
+        for (olv::FadedHLShelf& t : twins)
+        {
+            t.setSampleRateAndBufferSize (48000.0f, 512, true);
+            t.crossfadeTime.store (30.0f);
+            t.setParameters (HLShelfParameters(), false); // as the constructor does
+            t.crossfadeTime.store (2.0f);
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            m.getChannel (c).crossfadeTime.store (2.0f);
+        std::vector<float> y0 = x0, y1 (count, 0.0f), r0 = x0, r1 (count, 0.0f);
+        unsigned next = 0;
+        for (unsigned k = 0; k < count;)
+        {
+            if (k == changes[next])
+            {
+                const bool immediate = next == 2;
+                m.setParameters (steps[next], immediate);
+                for (olv::FadedHLShelf& t : twins)
+                    t.setParameters (steps[next], immediate);
+                ++next;
+            }
+            const unsigned n = std::min (block, changes[next] - k);
+            float* outs[2] = { y0.data() + k, y1.data() + k };
+            float* ins[2] = { y0.data() + k, const_cast<float*> (x1.data()) + k };
+            m.process (outs, ins, n);
+            twins[0].processChannel (r0.data() + k, r0.data() + k, n, false);
+            twins[1].processChannel (r1.data() + k, x1.data() + k, n, false);
+            k += n;
+        }
+        for (unsigned k = 0; k < count; ++k)
+        {
+            ASSERT_EQ (y0[k], r0[k]) << "blocks of " << block << ", channel 0, sample " << k;
+            ASSERT_EQ (y1[k], r1[k]) << "blocks of " << block << ", channel 1, sample " << k;
+        }
+    }
 }
 
 } // namespace
