@@ -1,5 +1,6 @@
 #include "space/reverb/ClusterKernel.h"
 
+#include "dsp/dsp/matrix/HadamardNetwork.h"
 #include "dsp/math/VectorOps.h"
 
 #include <utility>
@@ -14,37 +15,6 @@ namespace
 #define ORVEL_INLINE inline
 #endif
 
-/** The butterflies of one stage of the natural-order Hadamard transform of
-    N values: (v[i], v[i + half]) <- (x + y, x - y) for every i whose bit
-    `half` is clear, from i = I up (unrolled at compile time). */
-template <unsigned N, unsigned Half, unsigned I, typename V>
-ORVEL_INLINE void butterflies (V* v) noexcept
-{
-    if constexpr (I < N)
-    {
-        if constexpr ((I & Half) == 0)
-        {
-            const V x = v[I], y = v[I + Half];
-            v[I] = x + y;
-            v[I + Half] = x - y;
-        }
-        butterflies<N, Half, I + 1> (v);
-    }
-}
-
-/** The natural-order Hadamard transform of N values (floats or vectors of
-    floats), stage by stage from the widest butterflies, as the transform
-    runs them. */
-template <unsigned N, unsigned Half = N / 2, typename V>
-ORVEL_INLINE void hadamard (V* v) noexcept
-{
-    if constexpr (Half >= 1)
-    {
-        butterflies<N, Half, 0> (v);
-        hadamard<N, Half / 2> (v);
-    }
-}
-
 /** The shuffler's unscaled mix of N values in mode M: the Hadamard
     transform; three 4-point ones (mixed); or x + (-2 / N) sum x, the sum
     taken from channel 0 up (householder). */
@@ -52,12 +22,12 @@ template <unsigned N, Shuffle::Mode M, typename V>
 ORVEL_INLINE void mix (V* v) noexcept
 {
     if constexpr (M == Shuffle::hadamard)
-        hadamard<N> (v);
+        olv::naturalHadamardNetwork<N> (v);
     else if constexpr (M == Shuffle::mixed)
     {
-        hadamard<4> (v);
-        hadamard<4> (v + 4);
-        hadamard<4> (v + 8);
+        olv::naturalHadamardNetwork<4> (v);
+        olv::naturalHadamardNetwork<4> (v + 4);
+        olv::naturalHadamardNetwork<4> (v + 8);
     }
     else
     {

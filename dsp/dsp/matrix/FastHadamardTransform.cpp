@@ -1,5 +1,7 @@
 #include "dsp/dsp/matrix/FastHadamardTransform.h"
 
+#include "dsp/dsp/matrix/HadamardNetwork.h"
+
 #include "dsp/common/Exception.h"
 #include "dsp/math/VectorOps.h"
 #include "dsp/text/StringHelper.h"
@@ -107,28 +109,6 @@ inline void butterfly (float* a, float* b, unsigned n, bool flipped) noexcept
     }
 }
 
-/** The natural-order butterflies of N values held in registers (floats or
-    vectors of floats), stage by stage in the staged transform's order. */
-template <unsigned N, typename V>
-inline __attribute__ ((always_inline)) void naturalNetwork (V* v) noexcept
-{
-#pragma GCC unroll 8
-    for (unsigned half = N / 2; half >= 1; half /= 2)
-    {
-#pragma GCC unroll 16
-        for (unsigned g = 0; g < N; g += 2 * half)
-        {
-#pragma GCC unroll 8
-            for (unsigned k = 0; k < half; ++k)
-            {
-                const V x = v[g + k], y = v[g + k + half];
-                v[g + k] = x + y;
-                v[g + k + half] = x - y;
-            }
-        }
-    }
-}
-
 #if defined(__GNUC__) || defined(__clang__)
 /** The natural-order transform of N channels (4, 8 or 16) over n samples,
     four samples at a time held in vector registers through every stage: each
@@ -146,7 +126,7 @@ unsigned naturalInRegisters (float** outputs, float* const* inputs, unsigned fro
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             v[k] = VectorOps::lanes::load (inputs[k] + s);
-        naturalNetwork<N> (v);
+        naturalHadamardNetwork<N> (v);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             VectorOps::lanes::store (outputs[k] + s, v[k]);
@@ -169,7 +149,7 @@ __attribute__ ((target ("avx2"))) unsigned naturalEightAtATime (float** outputs,
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             std::memcpy (&v[k], inputs[k] + s, sizeof (Float8));
-        naturalNetwork<N> (v);
+        naturalHadamardNetwork<N> (v);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             std::memcpy (outputs[k] + s, &v[k], sizeof (Float8));
@@ -203,7 +183,7 @@ void naturalSamples (float** outputs, float* const* inputs, unsigned from, unsig
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             v[k] = inputs[k][s];
-        naturalNetwork<N> (v);
+        naturalHadamardNetwork<N> (v);
 #pragma GCC unroll 16
         for (unsigned k = 0; k < N; ++k)
             outputs[k][s] = v[k];
