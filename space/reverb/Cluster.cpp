@@ -107,17 +107,8 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
         if (! learnSteadyLines())
             return false;
     }
+    // A block within the current run (n <= steadyRunLeft) is taken by process.
     const unsigned channels = numInputs;
-    if (n <= steadyRunLeft)
-    {
-        // No write or read wraps: the pointers of the last piece, moved on.
-        steadyKernel ({ ringOfMixed.data(), readOfLine.data(), in, out, steadyScale, steadyRunDone }, n);
-        for (unsigned c = 0; c < channels; ++c)
-            steadyLines[c].line->advanceWriteIndex (n);
-        steadyRunDone += n;
-        steadyRunLeft -= n;
-        return true;
-    }
     float** input = in;
     float** output = out;
     for (unsigned done = 0; done < n;)
@@ -160,6 +151,25 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
 }
 
 void Cluster::process (float** out, float** in, unsigned n)
+{
+    // Within the current steady run (as processSteady finds it): the
+    // pointers of the last piece, moved on, without the frame of the rest.
+    if (n > 0 && n <= steadyRunLeft && steadyLinesKnown && steadyKernel != nullptr && steadyPathEnabled
+        && settingsVersion.load (std::memory_order_acquire) == steadyVersion)
+    {
+        steadyKernel ({ ringOfMixed.data(), readOfLine.data(), in, out, steadyScale, steadyRunDone }, n);
+        const SteadyLine* lines = steadyLines.data();
+        const unsigned channels = numInputs;
+        for (unsigned c = 0; c < channels; ++c)
+            lines[c].line->advanceWriteIndex (n);
+        steadyRunDone += n;
+        steadyRunLeft -= n;
+        return;
+    }
+    processBlock (out, in, n);
+}
+
+void Cluster::processBlock (float** out, float** in, unsigned n)
 {
     if (steadyKernel == nullptr || ! steadyPathEnabled)
         steadyLinesKnown = false; // the general path's glides move the lines on

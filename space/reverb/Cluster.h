@@ -68,6 +68,9 @@ public:
     olv::OSCBundle getState() const override;
 
 private:
+    /** A block that does not continue the current steady run: steady in
+        one pass (processSteady) or through the shuffler and the lines. */
+    void processBlock (float** outputs, float** inputs, unsigned n);
     /** The block in one pass when it is steady (in pieces where a write or
         a read wraps); false, changing nothing that the general path would
         not, otherwise. */

@@ -133,16 +133,19 @@ TEST (Cluster, MaximumDelayKeepsTheLinesThroughLongerDelays)
 // immediate change to a delay halfway between two samples (the read then
 // alternates with the write position), the writes wrapping at the end of
 // the lines' windows (32768 samples), a longer delay that widens them, and
-// a clear.
+// a clear; also in blocks of one sample only (each continuing a steady run).
 TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
 {
     constexpr float rate = 48000.0f;
     const float tieMs = 31.260416f; // 1500.5 samples at 48 kHz
     ASSERT_EQ (tieMs * 0.001f * rate, 1500.5f);
     for (unsigned n : { 1u, 2u, 3u, 4u, 7u, 8u, 12u, 16u })
-        for (bool inPlace : { false, true })
+        for (int variant = 0; variant < 3; ++variant)
         {
-            SCOPED_TRACE ("channels " + std::to_string (n) + (inPlace ? ", in place" : ""));
+            const bool inPlace = variant == 1;
+            const bool singleSamples = variant == 2;
+            SCOPED_TRACE ("channels " + std::to_string (n) + (inPlace ? ", in place" : "")
+                          + (singleSamples ? ", blocks of 1" : ""));
             Vort::Cluster fast (n), general (n);
             general.setSteadyPathEnabled (false);
             for (Vort::Cluster* c : { &fast, &general })
@@ -174,7 +177,8 @@ TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
             size_t next = 0;
             for (size_t at = 0, block = 0; at < length; ++block)
             {
-                const unsigned m = static_cast<unsigned> (std::min<size_t> (block % 70 + 1, length - at));
+                const unsigned m =
+                    singleSamples ? 1u : static_cast<unsigned> (std::min<size_t> (block % 70 + 1, length - at));
                 for (; next < std::size (events) && at >= events[next].first; ++next)
                     for (Vort::Cluster* c : { &fast, &general })
                         events[next].second (*c);
