@@ -89,6 +89,7 @@ bool OrvelVerb::isConfigurationSupported (unsigned numSources, unsigned numSpeak
 void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, unsigned numSpeakers)
 {
     ScopedEngineLock lock (*this);
+    kept.valid = false;
     if (! configured)
     {
         // The counts size fixed tables; counts the engine cannot serve leave it unconfigured.
@@ -244,6 +245,54 @@ void OrvelVerb::pointWorkChannels() noexcept
     work.samples = same ? static_cast<unsigned> (samples) : 0u;
 }
 
+bool OrvelVerb::gainRampsAtRest() const noexcept
+{
+    const auto atRest = [] (const olv::Ramp& r)
+    {
+        const float value = r.getCurrentValue();
+        const float target = r.getTargetValue();
+        uint32_t a, b;
+        std::memcpy (&a, &value, sizeof (a));
+        std::memcpy (&b, &target, sizeof (b));
+        return ! r.isRamping() && a == b;
+    };
+    for (const olv::Ramp* r : { &directGain, &earlyGain, &clusterGain, &reverbGain })
+        if (! atRest (*r))
+            return false;
+    for (std::size_t i = 0; i < directDistanceGains.size(); ++i)
+        if (! atRest (directDistanceGains[i]) || ! atRest (roomDistanceGains[i]))
+            return false;
+    return true;
+}
+
+void OrvelVerb::takeGains (unsigned numSources, unsigned n) noexcept
+{
+    using namespace enginemix;
+    static_assert (maximumCount <= KeptGains::capacity, "a send for every source");
+    // Ramps resting on their targets give their targets and stay there (a
+    // block steps none of them): the next blocks take the same products
+    // until a ramp is touched. (A ramp that ends in this block gives its
+    // value before the step: the products hold for this block only.)
+    const bool atRest = gainRampsAtRest();
+    const float k = internalScale;
+    const float s = sourceScale;
+    // Each gain is read, then stepped by the block: the block uses the value before the step.
+    const float direct = takeBlockGain (directGain, n);
+    const float earlyValue = takeBlockGain (earlyGain, n);
+    const float clusterValue = takeBlockGain (clusterGain, n);
+    const float late = takeBlockGain (reverbGain, n);
+    const float Gd = direct * s * k;
+    kept.direct = Gd;
+    kept.early = earlyValue * k;
+    kept.cluster = clusterValue * k;
+    kept.late = late * k;
+    for (unsigned i = 0; i < numSources; ++i)
+        kept.sends[i] = takeBlockGain (roomDistanceGains[i], n);
+    for (unsigned i = 0; i < numSources; ++i)
+        kept.directs[i] = takeBlockGain (directDistanceGains[i], n) * Gd;
+    kept.valid = atRest;
+}
+
 void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, unsigned n)
 {
     using namespace enginemix;
@@ -261,27 +310,17 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
             out[j] = outputs[j] + offset;
     }
 
-    const float k = internalScale;
-    const float s = sourceScale;
-
-    // Each gain is read, then stepped by the block: the block uses the value before the step.
-    const float direct = takeBlockGain (directGain, n);
-    const float earlyValue = takeBlockGain (earlyGain, n);
-    const float clusterValue = takeBlockGain (clusterGain, n);
-    const float late = takeBlockGain (reverbGain, n);
-    const float Gd = direct * s * k;
-    const float Ge = earlyValue * k;
-    const float Gc = clusterValue * k;
-    const float Gr = late * k;
+    if (! kept.valid)
+        takeGains (numSources, n);
+    const float Ge = kept.early;
+    const float Gc = kept.cluster;
+    const float Gr = kept.late;
 
     float** sources = work.sources;
     directFilter.process (sources, in, n);
 
     float** room = work.room;
-    float sends[maximumCount];
-    for (unsigned i = 0; i < numSources; ++i)
-        sends[i] = takeBlockGain (roomDistanceGains[i], n);
-    sumSends (room[0], sources, sends, numSources, n);
+    sumSends (room[0], sources, kept.sends, numSources, n);
     roomFilter.process (room, room, n);
 
     // The taps are read in place where they lie in one piece of the early
@@ -295,7 +334,12 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
 
     zeroChannels (out, numSpeakers, n);
     for (unsigned i = 0; i < numSources; ++i)
-        scaleInPlace (sources[i], takeBlockGain (directDistanceGains[i], n) * Gd, n);
+    {
+        if (n == 1)
+            sources[i][0] = sources[i][0] * kept.directs[i];
+        else
+            scaleInPlace (sources[i], kept.directs[i], n);
+    }
     directPanner->processAccumulate (out, sources, n);
 
     // numInternals is 2..16 once configured.
@@ -338,6 +382,7 @@ std::string OrvelVerb::getOutletDescription (int i) const
 //==============================================================================
 void OrvelVerb::sampleRateChanged (float rate)
 {
+    kept.valid = false;
     for (size_t i = 0; i < directDistanceGains.size(); ++i)
     {
         roomDistanceGains[i].setSampleRate (rate);

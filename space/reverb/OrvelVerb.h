@@ -290,6 +290,22 @@ private:
         float** mixed = nullptr;
         unsigned samples = 0;
     } work;
+    /** The block gains while every gain ramp rests on its target: the
+        products processChunk takes, computed once (kept while valid; any
+        change to a ramp, the rate or the layout clears valid). */
+    struct KeptGains
+    {
+        static constexpr unsigned capacity = 64; ///< the most sources
+        bool valid = false;
+        float direct = 0.0f, early = 0.0f, cluster = 0.0f, late = 0.0f; ///< Gd, Ge, Gc, Gr
+        float sends[capacity];   ///< the room sends
+        float directs[capacity]; ///< each source's direct distance gain times Gd
+    } kept;
+    /** True when every gain ramp rests on its target, to the bit. */
+    bool gainRampsAtRest() const noexcept;
+    /** The block's gains from the ramps (each stepped by the block) into
+        kept, valid afterwards when every ramp rests on its target. */
+    void takeGains (unsigned numSources, unsigned n) noexcept;
     float internalScale = 1.0f;         ///< sqrt (1 / numInternals)
     float sourceScale = 1.0f;           ///< sqrt (numSources), from configure
     std::atomic<float> reportedAirCutoff { 0.0f };
