@@ -17,6 +17,12 @@ namespace Vort
 {
 namespace enginemix
 {
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVEL_ENGINEMIX_INLINE inline __attribute__ ((always_inline))
+#else
+#define ORVEL_ENGINEMIX_INLINE inline
+#endif
+
 /** Blocks shorter than this take the plain loops. */
 constexpr unsigned shortBlock = 16;
 
@@ -46,7 +52,7 @@ inline void scaleInPlace (float* x, float g, unsigned n) noexcept
 }
 
 /** dst[i] = dst[i] + src[i] * g. */
-inline void addScaled (float* dst, const float* src, float g, unsigned n) noexcept
+ORVEL_ENGINEMIX_INLINE void addScaled (float* dst, const float* src, float g, unsigned n) noexcept
 {
     if (n >= shortBlock)
     {

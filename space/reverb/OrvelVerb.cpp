@@ -206,6 +206,18 @@ void OrvelVerb::preProcess (float** outputs, float** inputs, unsigned n)
 void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
 {
     applyPending (false);
+    // The host's block in one chunk, without the frame of the pieces.
+    if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
+        && numOutputs == directPanner->getNumOutputs())
+    {
+        processChunk (outputs, inputs, 0, n);
+        return;
+    }
+    processPieces (outputs, inputs, n);
+}
+
+void OrvelVerb::processPieces (float** outputs, float** inputs, unsigned n)
+{
     // Counts changed behind configure's back (the base's setNumInputs and
     // setNumOutputs are public) would send the panners past the host's
     // vectors: such blocks are silent.
@@ -217,12 +229,7 @@ void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
             olv::VectorOps::zero (outputs[c], n);
         return;
     }
-    const unsigned chunk = std::max (1u, static_cast<unsigned> (roomBus.getNumSamples()));
-    if (n <= chunk)
-    {
-        processChunk (outputs, inputs, 0, n);
-        return;
-    }
+    const unsigned chunk = work.chunk;
     for (unsigned offset = 0; offset < n;)
     {
         const unsigned m = std::min (chunk, n - offset);
@@ -243,6 +250,7 @@ void OrvelVerb::pointWorkChannels() noexcept
     const std::size_t samples = mix.getNumSamples();
     const bool same = clusterOutput.getNumSamples() == samples && lateOutput.getNumSamples() == samples;
     work.samples = same ? static_cast<unsigned> (samples) : 0u;
+    work.chunk = std::max (1u, static_cast<unsigned> (roomBus.getNumSamples()));
 }
 
 bool OrvelVerb::gainRampsAtRest() const noexcept

@@ -249,6 +249,9 @@ private:
 
     // audio thread
     void pointWorkChannels() noexcept;
+    /** A host block that is not one chunk of a configured engine: in
+        chunks, or silence. */
+    void processPieces (float** outputs, float** inputs, unsigned n);
     void processChunk (float** outputs, float** inputs, unsigned offset, unsigned n);
     static void foldChannelPointers (float* const* destination, unsigned d, const float* const* source, unsigned m,
                               float gain, unsigned n) noexcept;
@@ -289,6 +292,8 @@ private:
         float** pair = nullptr;
         float** mixed = nullptr;
         unsigned samples = 0;
+        /** The longest chunk: the room bus's length, at least 1. */
+        unsigned chunk = 1;
     } work;
     /** The block gains while every gain ramp rests on its target: the
         products processChunk takes, computed once (kept while valid; any
