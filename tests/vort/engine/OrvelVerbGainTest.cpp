@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -80,33 +81,48 @@ TEST (OrvelVerbGains, RoomSendEnergyFallsWithTheSquareOfTheDistance)
 
 //==============================================================================
 // A G0 step ramps over 100 ms = 4410 samples at 44.1 kHz, stepped once per
-// 64-sample block: blocks 1..69 each use the value at their start, block 70
-// and later the target.
+// block: with 64-sample blocks, blocks 1..69 each use the value at their
+// start, block 70 and later the target; with 1-sample blocks the ramp moves
+// every sample. A second step, once the first has landed and the gains have
+// rested for a while, ramps back the same way.
 TEST (OrvelVerbGains, GainStepReachesItsTargetAfterWholeBlocks)
 {
     constexpr unsigned N = 8;
-    constexpr unsigned block = 64;
     constexpr unsigned rampSamples = 4410;
-    constexpr unsigned rampBlocks = (rampSamples + block - 1) / block; // 69
-    auto engine = makeEngine (1, 1, N, 44100.0f, block);
-    silenceRoom (*engine);
-    engine->setDirectFilterParameters (gainOnly (0.0f));
-    engine->setSourcePosition (0, olv::Point3 (0.0f, 1.0f, 0.0f));
-    engine->completeTransitions();
-
-    engine->setDirectFilterParameters (gainOnly (-20.0f));
-    const olvtest::Channels out = olvtest::runBlocks (*engine, constantOn (1, 0, block * (rampBlocks + 3)));
-
-    const double k = std::sqrt (1.0 / N);
-    const double increment = (0.1 - 1.0) / rampSamples;
-    for (unsigned b = 0; b < rampBlocks + 3; ++b)
+    for (unsigned block : { 64u, 1u })
     {
-        const double value = b < rampBlocks ? 1.0 + increment * block * b : 0.1;
-        for (unsigned j = 0; j < block; j += 21)
-            ASSERT_NEAR (out[0][b * block + j], value * k, 2e-6) << "block " << b + 1 << " sample " << j;
+        SCOPED_TRACE ("blocks of " + std::to_string (block));
+        const unsigned rampBlocks = (rampSamples + block - 1) / block; // 69 or 4410
+        const unsigned stepBlocks = rampBlocks + 3 + 1000 / block;
+        auto engine = makeEngine (1, 1, N, 44100.0f, block);
+        silenceRoom (*engine);
+        engine->setDirectFilterParameters (gainOnly (0.0f));
+        engine->setSourcePosition (0, olv::Point3 (0.0f, 1.0f, 0.0f));
+        engine->completeTransitions();
+        olvtest::runBlocks (*engine, constantOn (1, 0, 2048)); // at rest
+
+        const double k = std::sqrt (1.0 / N);
+        const double step = (0.1 - 1.0) / rampSamples;
+        for (const auto& [from, to, dB] : { std::tuple { 1.0, 0.1, -20.0f }, std::tuple { 0.1, 1.0, 0.0f } })
+        {
+            engine->setDirectFilterParameters (gainOnly (dB));
+            const olvtest::Channels out = olvtest::runBlocks (*engine, constantOn (1, 0, block * stepBlocks));
+            const double increment = from > to ? step : -step;
+            for (unsigned b = 0; b < stepBlocks; ++b)
+            {
+                const double value = b < rampBlocks ? from + increment * block * b : to;
+                // The ramp adds its step once per block in floats: up to
+                // 4410 roundings of at most 2^-24 each (times k) at 1-sample
+                // blocks; a landed ramp is at its target exactly.
+                const double tolerance = b < rampBlocks && block == 1 ? rampSamples * 0x1p-24 * k : 2e-6;
+                for (unsigned j = 0; j < block; j += 21)
+                    ASSERT_NEAR (out[0][b * block + j], value * k, tolerance)
+                        << "to " << dB << " dB, block " << b + 1 << " sample " << j;
+            }
+            // The last ramp block still plays its start value, not the target.
+            EXPECT_GT (std::abs (out[0][(rampBlocks - 1) * block] - to * k), 1e-5);
+        }
     }
-    // The last ramp block still plays its start value, not the target.
-    EXPECT_GT (out[0][(rampBlocks - 1) * block] - 0.1 * k, 0.001);
 }
 
 //==============================================================================
