@@ -65,6 +65,21 @@ struct WideSection
         high.store (states, first + 4, first + 8);
     }
 
+    /** load, with the coefficients from keep's lane rows. */
+    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void loadKept (const float (*lanes)[maximumLines],
+                                                                         float* const* states,
+                                                                         unsigned first) noexcept
+    {
+        b0 = load8 (lanes[0] + first);
+        b1 = load8 (lanes[1] + first);
+        b2 = load8 (lanes[2] + first);
+        a1 = load8 (lanes[3] + first);
+        a2 = load8 (lanes[4] + first);
+        float* const* st = states + first;
+        s1 = Float8 { st[0][0], st[1][0], st[2][0], st[3][0], st[4][0], st[5][0], st[6][0], st[7][0] };
+        s2 = Float8 { st[0][1], st[1][1], st[2][1], st[3][1], st[4][1], st[5][1], st[6][1], st[7][1] };
+    }
+
     /** runCascade's three lines, lane by lane. */
     OLV_LANES_WIDE inline Float8 step (Float8 x) noexcept
     {
@@ -179,21 +194,43 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void sampleWide (WideSecti
 
 /** n samples of N lines: eight at a time through 8 x 8 tiles, then one at
     a time. */
-template <unsigned N, bool Air, bool Product>
-OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+template <unsigned N, bool Air, bool Product, bool Kept>
+OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in, unsigned n,
+                             uint64_t offset) noexcept
 {
     constexpr unsigned G = N / 8;
     WideSection decay[G], air[G];
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
-        decay[k].load (f.decayTaps, f.decayStates, 8 * k);
-        if constexpr (Air)
-            air[k].load (f.airTaps, f.airStates, 8 * k);
+        if constexpr (Kept)
+        {
+            decay[k].loadKept (f.decayLanes, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].loadKept (f.airLanes, f.airStates, 8 * k);
+        }
+        else
+        {
+            decay[k].load (f.decayTaps, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].load (f.airTaps, f.airStates, 8 * k);
+        }
     }
     const float g = f.g, invG = f.invG, scale = f.scale;
-    const float* const* read = f.read;
-    float* const* mixedWrite = f.mixedWrite;
+    // Kept: the positions moved by offset since the frame was built.
+    const float* readAt[N];
+    float* mixedWriteAt[N];
+    if constexpr (Kept)
+    {
+        #pragma GCC unroll 16
+        for (unsigned c = 0; c < N; ++c)
+        {
+            readAt[c] = f.read[c] + offset;
+            mixedWriteAt[c] = f.mixedWrite[c] + offset;
+        }
+    }
+    const float* const* read = Kept ? readAt : f.read;
+    float* const* mixedWrite = Kept ? mixedWriteAt : f.mixedWrite;
     unsigned i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -271,15 +308,26 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     }
 }
 
-template <unsigned N, bool Air>
-OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+template <unsigned N, bool Air, bool Kept = false>
+OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const* in, unsigned n,
+                                uint64_t offset = 0) noexcept
 {
     if (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f)
-        runWide<N, Air, false> (f, out, in, n);
+        runWide<N, Air, false, Kept> (f, out, in, n, offset);
     else
-        runWide<N, Air, true> (f, out, in, n);
+        runWide<N, Air, true, Kept> (f, out, in, n, offset);
 }
 } // namespace
+
+OLV_LANES_WIDE void runEightWideKept (Frame& f, float* const* out, const float* const* in, unsigned n,
+                                      uint64_t offset) noexcept
+{
+    if (f.numLines == 8)
+        f.air ? runWideAir<8, true, true> (f, out, in, n, offset) : runWideAir<8, false, true> (f, out, in, n, offset);
+    else if (f.numLines == 16)
+        f.air ? runWideAir<16, true, true> (f, out, in, n, offset)
+              : runWideAir<16, false, true> (f, out, in, n, offset);
+}
 
 OLV_LANES_WIDE bool runEightWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
 {
