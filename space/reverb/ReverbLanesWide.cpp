@@ -217,20 +217,10 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
         }
     }
     const float g = f.g, invG = f.invG, scale = f.scale;
+    const float* const* read = f.read;
+    float* const* mixedWrite = f.mixedWrite;
     // Kept: the positions moved by offset since the frame was built.
-    const float* readAt[N];
-    float* mixedWriteAt[N];
-    if constexpr (Kept)
-    {
-        #pragma GCC unroll 16
-        for (unsigned c = 0; c < N; ++c)
-        {
-            readAt[c] = f.read[c] + offset;
-            mixedWriteAt[c] = f.mixedWrite[c] + offset;
-        }
-    }
-    const float* const* read = Kept ? readAt : f.read;
-    float* const* mixedWrite = Kept ? mixedWriteAt : f.mixedWrite;
+    const uint64_t at = Kept ? offset : 0;
     unsigned i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -243,7 +233,7 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
             #pragma GCC unroll 8
             for (unsigned l = 0; l < 8; ++l)
             {
-                r[l] = load8 (read[8 * k + l] + i);
+                r[l] = load8 (read[8 * k + l] + at + i);
                 w[l] = load8 (in[8 * k + l] + i);
             }
             transposeWide (r);
@@ -274,19 +264,20 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
             for (unsigned l = 0; l < 8; ++l)
             {
                 store8 (out[8 * k + l] + i, rows[l]);
-                store8 (mixedWrite[8 * k + l] + i, mixedRows[l]);
+                store8 (mixedWrite[8 * k + l] + at + i, mixedRows[l]);
             }
         }
     }
-    for (; i < n; ++i)
-    {
+    // One sample at i: gathered, run, scattered.
+    const auto one = [&] (unsigned i) OLV_LANES_WIDE __attribute__ ((always_inline)) {
         Float8 x[G], u[G], o[G], v[G];
         #pragma GCC unroll 8
         for (unsigned k = 0; k < G; ++k)
         {
             const float* const* r = read + 8 * k;
             const float* const* w = in + 8 * k;
-            x[k] = Float8 { r[0][i], r[1][i], r[2][i], r[3][i], r[4][i], r[5][i], r[6][i], r[7][i] };
+            const uint64_t j = at + i;
+            x[k] = Float8 { r[0][j], r[1][j], r[2][j], r[3][j], r[4][j], r[5][j], r[6][j], r[7][j] };
             u[k] = Float8 { w[0][i], w[1][i], w[2][i], w[3][i], w[4][i], w[5][i], w[6][i], w[7][i] };
         }
         sampleWide<N, Air, Product> (decay, air, x, u, o, v, g, invG, scale);
@@ -296,9 +287,15 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
             for (unsigned l = 0; l < 8; ++l)
             {
                 out[8 * k + l][i] = o[k][l];
-                mixedWrite[8 * k + l][i] = v[k][l];
+                mixedWrite[8 * k + l][at + i] = v[k][l];
             }
-    }
+    };
+    if (Kept && n == 1)
+        // The block of one sample, in one straight run.
+        one (0);
+    else
+        for (; i < n; ++i)
+            one (i);
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
