@@ -193,8 +193,8 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void sampleWide (WideSecti
 }
 
 /** n samples of N lines: eight at a time through 8 x 8 tiles, then one at
-    a time. */
-template <unsigned N, bool Air, bool Product, bool Kept>
+    a time (One: n = 1, the single sample alone). */
+template <unsigned N, bool Air, bool Product, bool Kept, bool One = false>
 OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in, unsigned n,
                              uint64_t offset) noexcept
 {
@@ -222,7 +222,7 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     // Kept: the positions moved by offset since the frame was built.
     const uint64_t at = Kept ? offset : 0;
     unsigned i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; ! One && i + 8 <= n; i += 8)
     {
         // Every input row is read before any output row is written.
         Float8 x[8][G], u[8][G], o[8][G], v[8][G];
@@ -290,8 +290,7 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
                 mixedWrite[8 * k + l][at + i] = v[k][l];
             }
     };
-    if (Kept && n == 1)
-        // The block of one sample, in one straight run.
+    if constexpr (One)
         one (0);
     else
         for (; i < n; ++i)
@@ -309,10 +308,15 @@ template <unsigned N, bool Air, bool Kept = false>
 OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const* in, unsigned n,
                                 uint64_t offset = 0) noexcept
 {
-    if (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f)
-        runWide<N, Air, false, Kept> (f, out, in, n, offset);
-    else
+    const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
+    // A kept block of one sample in one straight run.
+    if (Kept && n == 1)
+        product ? runWide<N, Air, true, Kept, true> (f, out, in, n, offset)
+                : runWide<N, Air, false, Kept, true> (f, out, in, n, offset);
+    else if (product)
         runWide<N, Air, true, Kept> (f, out, in, n, offset);
+    else
+        runWide<N, Air, false, Kept> (f, out, in, n, offset);
 }
 } // namespace
 

@@ -108,12 +108,14 @@ void Reverb::processKept (float** out, float** in, unsigned n) noexcept
 {
     reverblanes::Frame& f = steadyFrame;
     reverblanes::runKept (f, out, in, n, keptOffset);
-    keptOffset += n;
+    const uint64_t offset = keptOffset + n;
+    keptOffset = offset;
     keptRoom -= n;
     const unsigned numLines = f.numLines;
     const std::unique_ptr<olv::Delay>* lineTable = lines.data();
+#pragma GCC unroll 16
     for (unsigned c = 0; c < numLines; ++c)
-        lineTable[c]->setWriteIndex (f.writePosition[c] + keptOffset);
+        lineTable[c]->setWriteIndex (f.writePosition[c] + offset);
     lastSubBlocks = n <= keptSubBlock ? 1u : (n + keptSubBlock - 1) / keptSubBlock;
     lastBlockSteady = true;
 }
