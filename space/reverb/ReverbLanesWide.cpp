@@ -75,9 +75,23 @@ struct WideSection
         b2 = load8 (lanes[2] + first);
         a1 = load8 (lanes[3] + first);
         a2 = load8 (lanes[4] + first);
+        // Each line's pair (s1, s2) in one load: q holds lines 0 1 | 4 5,
+        // r lines 2 3 | 6 7; the lanes are picked within each half.
         float* const* st = states + first;
-        s1 = Float8 { st[0][0], st[1][0], st[2][0], st[3][0], st[4][0], st[5][0], st[6][0], st[7][0] };
-        s2 = Float8 { st[0][1], st[1][1], st[2][1], st[3][1], st[4][1], st[5][1], st[6][1], st[7][1] };
+        const Float8 q = join (pairs (st[0], st[1]), pairs (st[4], st[5]));
+        const Float8 r = join (pairs (st[2], st[3]), pairs (st[6], st[7]));
+        s1 = __builtin_shufflevector (q, r, 0, 2, 8, 10, 4, 6, 12, 14);
+        s2 = __builtin_shufflevector (q, r, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+
+    /** The two states of lines a and b side by side. */
+    OLV_LANES_WIDE static inline Float4 pairs (const float* a, const float* b) noexcept
+    {
+        typedef float Float2 __attribute__ ((vector_size (8)));
+        Float2 x, y;
+        std::memcpy (&x, a, sizeof (x));
+        std::memcpy (&y, b, sizeof (y));
+        return __builtin_shufflevector (x, y, 0, 1, 2, 3);
     }
 
     /** runCascade's three lines, lane by lane. */
