@@ -195,6 +195,7 @@ void Reverb::setDelays (const olv::Vector<float>& delaysMs, bool immediate)
         lines[c]->setDelay (d, immediate);
         taps[c]->setDelay (d, immediate);
     }
+    // updateDecay notes the change.
     updateDecay (false);
 }
 
@@ -256,6 +257,7 @@ void Reverb::setAirFrequency (float hz)
     const float f = std::max (hz, 10.0f);
     for (auto& a : airFilters)
         a->setCutoff (f, false);
+    noteChange();
 }
 
 float Reverb::getAirFrequency() const noexcept
@@ -271,6 +273,7 @@ void Reverb::setInterpolationTime (float ms)
         l->setInterpolationTime (ms);
     for (auto& t : taps)
         t->setInterpolationTime (ms);
+    noteChange();
 }
 
 void Reverb::updateDecay (bool immediate)
@@ -300,6 +303,7 @@ void Reverb::updateDecay (bool immediate)
         inputGain.setTarget (g, true);
     else
         inputGain.rampTo (g, 50.0f);
+    noteChange();
 }
 
 unsigned Reverb::getSubBlockLength() const noexcept
@@ -310,6 +314,15 @@ unsigned Reverb::getSubBlockLength() const noexcept
 //==============================================================================
 void Reverb::process (float** out, float** in, unsigned n)
 {
+    if (kept)
+    {
+        if (n <= keptRoom && n <= steadyBlockLimit && keptChanges == changes.load (std::memory_order_acquire))
+        {
+            processKept (out, in, n);
+            return;
+        }
+        dropKept();
+    }
     if (tr0Ramp.isRamping())
     {
         tr0Ramp.advance (std::min<uint64_t> (n, tr0Ramp.getRemainingSamples()));
@@ -395,6 +408,7 @@ void Reverb::sampleRateChanged (float newRate)
     // The shelves are designed at the rate they are set at: design them again.
     if (! lines.empty())
         updateDecay (true);
+    noteChange();
 }
 
 void Reverb::bufferSizeChanged (unsigned newSize)
@@ -407,6 +421,7 @@ void Reverb::bufferSizeChanged (unsigned newSize)
         taps[c]->resetInterpolationMode();
     }
     mixer.setBufferSize (newSize);
+    noteChange();
 }
 
 void Reverb::clearState()
@@ -421,6 +436,7 @@ void Reverb::clearState()
     lineOutputs.clear();
     feedback.clear();
     mixer.clear();
+    noteChange();
 }
 
 //==============================================================================
@@ -463,6 +479,7 @@ bool Reverb::processOscMessage (const olv::OSCMessage& m, int&)
     if (isFlag (m) && (m.matches ("/air") || m.matches ("/air/enable")))
     {
         airEnabled = m[0].getBool();
+        noteChange();
         return true;
     }
     if (m.hasSingleArgument ('n') && m.matches ("/air/freq"))

@@ -12,6 +12,7 @@
 #include "space/reverb/ReverbLanes.h"
 #include "space/reverb/ReverbDecayParameters.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,11 @@ public:
     void setInfinite (bool on);
     bool isInfinite() const noexcept { return infinite; }
     /** Takes effect at the next sub-block. */
-    void setAirEnabled (bool on) noexcept { airEnabled = on; }
+    void setAirEnabled (bool on) noexcept
+    {
+        airEnabled = on;
+        noteChange();
+    }
     bool isAirEnabled() const noexcept { return airEnabled; }
     /** At least 10 Hz, on every air filter. */
     void setAirFrequency (float hz);
@@ -113,7 +118,11 @@ public:
         the lines in vector lanes, to the bit what the block path gives;
         longer blocks, and every block with 0, take the block path (test
         hook). */
-    void setSteadyBlockLimit (unsigned samples) noexcept { steadyBlockLimit = samples; }
+    void setSteadyBlockLimit (unsigned samples) noexcept
+    {
+        steadyBlockLimit = samples;
+        noteChange();
+    }
 
     // ===== audio thread =====================================================
     void process (float** outputs, float** inputs, unsigned n) override;
@@ -132,6 +141,13 @@ private:
     /** The whole block through the lane kernel when every line is steady;
         false, changing nothing the block path depends on, otherwise. */
     bool processSteady (float** outputs, float** inputs, unsigned n) noexcept;
+    /** A steady block on the frame kept from the last one (see kept). */
+    void processKept (float** outputs, float** inputs, unsigned n) noexcept;
+    /** Leaves the kept frame: the read positions it reached into readPositions. */
+    void dropKept() noexcept;
+    /** After every change that may end the steady state or move what the
+        frame holds: the kept frame is built again. Any thread. */
+    void noteChange() noexcept { changes.fetch_add (1, std::memory_order_release); }
 
     DecayParameters decay;
     bool infinite = false;
@@ -164,6 +180,17 @@ private:
     ReadPosition readPositions[reverblanes::maximumLines];
     bool lastBlockSteady = false;
     unsigned steadyBlockLimit = 0;
+    /** Bumped by noteChange. */
+    std::atomic<uint32_t> changes { 0 };
+    /** While kept, steady blocks (8 or 16 lines, eight to a vector) run on
+        steadyFrame as the last full check built it, with its coefficients in
+        lane rows, for as long as changes stays keptChanges and no line wraps:
+        keptOffset samples have run since its positions, keptRoom may run
+        before a line wraps; keptSubBlock is the sub-block length then. */
+    bool kept = false;
+    uint32_t keptChanges = 0;
+    uint64_t keptOffset = 0, keptRoom = 0;
+    unsigned keptSubBlock = 1;
 };
 
 } // namespace Vort

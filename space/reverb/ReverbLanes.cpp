@@ -328,6 +328,39 @@ unsigned economicBlockLimit (unsigned numLines) noexcept
     return 15;
 }
 
+bool canKeep (const Frame& f) noexcept
+{
+#if defined(__x86_64__)
+    return (f.numLines == 8 || f.numLines == 16) && olv::VectorOps::wide::enabled;
+#else
+    (void) f;
+    return false;
+#endif
+}
+
+void keep (Frame& f) noexcept
+{
+    for (unsigned c = 0; c < f.numLines && c < maximumLines; ++c)
+    {
+        // Taps b0 b1 b2 a0 a1 a2 (a0 = 1, not kept).
+        static constexpr unsigned tap[5] = { 0, 1, 2, 4, 5 };
+        for (unsigned r = 0; r < 5; ++r)
+        {
+            f.decayLanes[r][c] = f.decayTaps[c][tap[r]];
+            f.airLanes[r][c] = f.air ? f.airTaps[c][tap[r]] : 0.0f;
+        }
+    }
+}
+
+void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept
+{
+#if defined(__x86_64__)
+    detail::runEightWideKept (f, out, in, n, offset);
+#else
+    (void) f, (void) out, (void) in, (void) n, (void) offset;
+#endif
+}
+
 void run (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
 {
     switch (f.numLines)
@@ -362,6 +395,15 @@ unsigned economicBlockLimit (unsigned) noexcept
 }
 
 void run (Frame&, float* const*, const float* const*, unsigned) noexcept {}
+
+bool canKeep (const Frame&) noexcept
+{
+    return false;
+}
+
+void keep (Frame&) noexcept {}
+
+void runKept (Frame&, float* const*, const float* const*, unsigned, uint64_t) noexcept {}
 #endif
 } // namespace reverblanes
 } // namespace Vort

@@ -52,6 +52,10 @@ struct Frame
         times scale. */
     unsigned permutation[maximumLines] {};
     float scale = 1.0f;
+    /** The sections' coefficients lane by lane, rows b0 b1 b2 a1 a2 (copied
+        by keep, for runKept). */
+    alignas (32) float decayLanes[5][maximumLines] {};
+    alignas (32) float airLanes[5][maximumLines] {};
 };
 
 /** True where the lane kernel is built (GCC or Clang vector extensions);
@@ -71,5 +75,19 @@ unsigned economicBlockLimit (unsigned numLines) noexcept;
     group of four samples never meet), so that a pass lasts exactly the
     delay. */
 void run (Frame& frame, float* const* out, const float* const* in, unsigned n) noexcept;
+
+/** True when runKept runs frame's lines on this processor (8 or 16 lines,
+    eight to a vector with AVX2). */
+bool canKeep (const Frame& frame) noexcept;
+
+/** Copies the sections' coefficients (decayTaps, airTaps) into the lane
+    rows, for the runKept calls that follow while they stay. */
+void keep (Frame& frame) noexcept;
+
+/** What run gives for n samples once the frame's positions have moved by
+    offset samples (offset + n <= piece, no wrap), with the coefficients
+    that keep copied; the section states are read and updated as run does.
+    Only where canKeep. */
+void runKept (Frame& frame, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept;
 } // namespace reverblanes
 } // namespace Vort

@@ -103,6 +103,9 @@ struct Section
     block (n <= frame.piece), eight lines to a vector, for processors with
     AVX2 (the caller checks); false, doing nothing, for other line counts. */
 bool runEightWide (Frame& frame, float* const* out, const float* const* in, unsigned n) noexcept;
+/** runKept for 8 or 16 lines, with AVX2 (the caller checks). */
+void runEightWideKept (Frame& frame, float* const* out, const float* const* in, unsigned n,
+                       uint64_t offset) noexcept;
 #endif
 } // namespace detail
 #endif

@@ -65,6 +65,35 @@ struct WideSection
         high.store (states, first + 4, first + 8);
     }
 
+    /** load, with the coefficients from keep's lane rows. */
+    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void loadKept (const float (*lanes)[maximumLines],
+                                                                         float* const* states,
+                                                                         unsigned first) noexcept
+    {
+        b0 = load8 (lanes[0] + first);
+        b1 = load8 (lanes[1] + first);
+        b2 = load8 (lanes[2] + first);
+        a1 = load8 (lanes[3] + first);
+        a2 = load8 (lanes[4] + first);
+        // Each line's pair (s1, s2) in one load: q holds lines 0 1 | 4 5,
+        // r lines 2 3 | 6 7; the lanes are picked within each half.
+        float* const* st = states + first;
+        const Float8 q = join (pairs (st[0], st[1]), pairs (st[4], st[5]));
+        const Float8 r = join (pairs (st[2], st[3]), pairs (st[6], st[7]));
+        s1 = __builtin_shufflevector (q, r, 0, 2, 8, 10, 4, 6, 12, 14);
+        s2 = __builtin_shufflevector (q, r, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+
+    /** The two states of lines a and b side by side. */
+    OLV_LANES_WIDE static inline Float4 pairs (const float* a, const float* b) noexcept
+    {
+        typedef float Float2 __attribute__ ((vector_size (8)));
+        Float2 x, y;
+        std::memcpy (&x, a, sizeof (x));
+        std::memcpy (&y, b, sizeof (y));
+        return __builtin_shufflevector (x, y, 0, 1, 2, 3);
+    }
+
     /** runCascade's three lines, lane by lane. */
     OLV_LANES_WIDE inline Float8 step (Float8 x) noexcept
     {
@@ -178,24 +207,36 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void sampleWide (WideSecti
 }
 
 /** n samples of N lines: eight at a time through 8 x 8 tiles, then one at
-    a time. */
-template <unsigned N, bool Air, bool Product>
-OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+    a time (One: n = 1, the single sample alone). */
+template <unsigned N, bool Air, bool Product, bool Kept, bool One = false>
+OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in, unsigned n,
+                             uint64_t offset) noexcept
 {
     constexpr unsigned G = N / 8;
     WideSection decay[G], air[G];
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
-        decay[k].load (f.decayTaps, f.decayStates, 8 * k);
-        if constexpr (Air)
-            air[k].load (f.airTaps, f.airStates, 8 * k);
+        if constexpr (Kept)
+        {
+            decay[k].loadKept (f.decayLanes, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].loadKept (f.airLanes, f.airStates, 8 * k);
+        }
+        else
+        {
+            decay[k].load (f.decayTaps, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].load (f.airTaps, f.airStates, 8 * k);
+        }
     }
     const float g = f.g, invG = f.invG, scale = f.scale;
     const float* const* read = f.read;
     float* const* mixedWrite = f.mixedWrite;
+    // Kept: the positions moved by offset since the frame was built.
+    const uint64_t at = Kept ? offset : 0;
     unsigned i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; ! One && i + 8 <= n; i += 8)
     {
         // Every input row is read before any output row is written.
         Float8 x[8][G], u[8][G], o[8][G], v[8][G];
@@ -206,7 +247,7 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
             #pragma GCC unroll 8
             for (unsigned l = 0; l < 8; ++l)
             {
-                r[l] = load8 (read[8 * k + l] + i);
+                r[l] = load8 (read[8 * k + l] + at + i);
                 w[l] = load8 (in[8 * k + l] + i);
             }
             transposeWide (r);
@@ -237,19 +278,20 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
             for (unsigned l = 0; l < 8; ++l)
             {
                 store8 (out[8 * k + l] + i, rows[l]);
-                store8 (mixedWrite[8 * k + l] + i, mixedRows[l]);
+                store8 (mixedWrite[8 * k + l] + at + i, mixedRows[l]);
             }
         }
     }
-    for (; i < n; ++i)
-    {
+    // One sample at i: gathered, run, scattered.
+    const auto one = [&] (unsigned i) OLV_LANES_WIDE __attribute__ ((always_inline)) {
         Float8 x[G], u[G], o[G], v[G];
         #pragma GCC unroll 8
         for (unsigned k = 0; k < G; ++k)
         {
             const float* const* r = read + 8 * k;
             const float* const* w = in + 8 * k;
-            x[k] = Float8 { r[0][i], r[1][i], r[2][i], r[3][i], r[4][i], r[5][i], r[6][i], r[7][i] };
+            const uint64_t j = at + i;
+            x[k] = Float8 { r[0][j], r[1][j], r[2][j], r[3][j], r[4][j], r[5][j], r[6][j], r[7][j] };
             u[k] = Float8 { w[0][i], w[1][i], w[2][i], w[3][i], w[4][i], w[5][i], w[6][i], w[7][i] };
         }
         sampleWide<N, Air, Product> (decay, air, x, u, o, v, g, invG, scale);
@@ -259,9 +301,14 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
             for (unsigned l = 0; l < 8; ++l)
             {
                 out[8 * k + l][i] = o[k][l];
-                mixedWrite[8 * k + l][i] = v[k][l];
+                mixedWrite[8 * k + l][at + i] = v[k][l];
             }
-    }
+    };
+    if constexpr (One)
+        one (0);
+    else
+        for (; i < n; ++i)
+            one (i);
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
@@ -271,15 +318,31 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     }
 }
 
-template <unsigned N, bool Air>
-OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
+template <unsigned N, bool Air, bool Kept = false>
+OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const* in, unsigned n,
+                                uint64_t offset = 0) noexcept
 {
-    if (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f)
-        runWide<N, Air, false> (f, out, in, n);
+    const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
+    // A kept block of one sample in one straight run.
+    if (Kept && n == 1)
+        product ? runWide<N, Air, true, Kept, true> (f, out, in, n, offset)
+                : runWide<N, Air, false, Kept, true> (f, out, in, n, offset);
+    else if (product)
+        runWide<N, Air, true, Kept> (f, out, in, n, offset);
     else
-        runWide<N, Air, true> (f, out, in, n);
+        runWide<N, Air, false, Kept> (f, out, in, n, offset);
 }
 } // namespace
+
+OLV_LANES_WIDE void runEightWideKept (Frame& f, float* const* out, const float* const* in, unsigned n,
+                                      uint64_t offset) noexcept
+{
+    if (f.numLines == 8)
+        f.air ? runWideAir<8, true, true> (f, out, in, n, offset) : runWideAir<8, false, true> (f, out, in, n, offset);
+    else if (f.numLines == 16)
+        f.air ? runWideAir<16, true, true> (f, out, in, n, offset)
+              : runWideAir<16, false, true> (f, out, in, n, offset);
+}
 
 OLV_LANES_WIDE bool runEightWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
 {

@@ -15,11 +15,15 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         || (mixer.getMode() == Shuffle::hadamard
             && mixer.getHadamardOrdering() != olv::FastHadamardTransform::natural))
         return false;
+    // Read before the checks: a change made while they run is seen next block.
+    const uint32_t seen = changes.load (std::memory_order_acquire);
     const unsigned maxSub = getSubBlockLength();
+    bool keepable = reverblanes::canKeep (steadyFrame);
     reverblanes::Frame& f = steadyFrame;
     const bool air = airEnabled;
     f.air = air;
-    uint64_t piece = n;
+    // The samples from the first positions before the first line wraps.
+    uint64_t room = ~uint64_t { 0 };
     // The tables once (the frame's stores could alias them).
     olv::FadedFilters<olv::BiquadIPP>* const* decayTable = decayShelves.data();
     olv::FadedFilters<olv::BiquadIPP>* const* airTable = airShelves.data();
@@ -62,6 +66,7 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
             if (d - std::floor (d) == 0.5f)
             {
                 cached.delay = -1.0f;
+                keepable = false;
                 if (n > maxSub && (maxSub & 1u) != 0)
                     return false;
             }
@@ -69,9 +74,9 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         f.readPosition[c] = r;
         f.read[c] = f.ring[c] + r;
         f.mixedWrite[f.permutation[c]] = f.ring[c] + w;
-        piece = std::min (piece, std::min (mask + 1 - r, mask + 1 - w));
+        room = std::min (room, std::min (mask + 1 - r, mask + 1 - w));
     }
-    f.piece = piece;
+    f.piece = std::min<uint64_t> (n, room);
     const float g = inputGain.getCurrentValue();
     f.g = g;
     f.invG = 1.0f / g;
@@ -87,7 +92,45 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         lines[c]->setWriteIndex (cached.write);
     }
     lastSubBlocks = (n + maxSub - 1) / maxSub;
+    if (keepable && n <= room)
+    {
+        reverblanes::keep (f);
+        kept = true;
+        keptChanges = seen;
+        keptOffset = n;
+        keptRoom = room - n;
+        keptSubBlock = maxSub;
+    }
     return true;
+}
+
+void Reverb::processKept (float** out, float** in, unsigned n) noexcept
+{
+    reverblanes::Frame& f = steadyFrame;
+    reverblanes::runKept (f, out, in, n, keptOffset);
+    const uint64_t offset = keptOffset + n;
+    keptOffset = offset;
+    keptRoom -= n;
+    const unsigned numLines = f.numLines;
+    const std::unique_ptr<olv::Delay>* lineTable = lines.data();
+#pragma GCC unroll 16
+    for (unsigned c = 0; c < numLines; ++c)
+        lineTable[c]->setWriteIndex (f.writePosition[c] + offset);
+    lastSubBlocks = n <= keptSubBlock ? 1u : (n + keptSubBlock - 1) / keptSubBlock;
+    lastBlockSteady = true;
+}
+
+void Reverb::dropKept() noexcept
+{
+    kept = false;
+    const reverblanes::Frame& f = steadyFrame;
+    for (unsigned c = 0; c < f.numLines; ++c)
+    {
+        ReadPosition& cached = readPositions[c];
+        cached.read = (f.readPosition[c] + keptOffset) & f.mask[c];
+        cached.write = (f.writePosition[c] + keptOffset) & f.mask[c];
+        cached.mask = f.mask[c];
+    }
 }
 
 } // namespace Vort

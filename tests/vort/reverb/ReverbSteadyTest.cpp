@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,30 +56,37 @@ struct Pair
         }
     }
 
-    /** Both through blocks of 1..70 samples of noise; false at the first
-        sample that differs. */
+    /** Both through one block of n samples of noise; false where a sample
+        or a line's write position differs. */
+    bool block (unsigned n, std::string& where)
+    {
+        for (auto& channel : input)
+            for (unsigned i = 0; i < n; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                channel[i] = static_cast<float> (static_cast<int32_t> (seed)) * 4.6566e-10f;
+            }
+        lanes.process (outL.data(), in.data(), n);
+        blocks.process (outB.data(), in.data(), n);
+        EXPECT_FALSE (blocks.wasLastBlockSteady());
+        (lanes.wasLastBlockSteady() ? steadyBlocks : blockPathBlocks) += 1;
+        EXPECT_EQ (lanes.getLastSubBlockCount(), blocks.getLastSubBlockCount());
+        for (unsigned c = 0; c < outLanes.size(); ++c)
+            if (std::memcmp (outL[c], outB[c], n * sizeof (float)) != 0
+                || lanes.getLine (c).getWriteIndex() != blocks.getLine (c).getWriteIndex())
+            {
+                where = "block of " + std::to_string (n) + ", line " + std::to_string (c);
+                return false;
+            }
+        return true;
+    }
+
+    /** Both through blocks of 1..70 samples; false at the first difference. */
     bool sweep (std::string& where)
     {
         for (unsigned n = 1; n <= 70; ++n)
-        {
-            for (auto& channel : input)
-                for (unsigned i = 0; i < n; ++i)
-                {
-                    seed = seed * 1664525u + 1013904223u;
-                    channel[i] = static_cast<float> (static_cast<int32_t> (seed)) * 4.6566e-10f;
-                }
-            lanes.process (outL.data(), in.data(), n);
-            blocks.process (outB.data(), in.data(), n);
-            EXPECT_FALSE (blocks.wasLastBlockSteady());
-            (lanes.wasLastBlockSteady() ? steadyBlocks : blockPathBlocks) += 1;
-            EXPECT_EQ (lanes.getLastSubBlockCount(), blocks.getLastSubBlockCount());
-            for (unsigned c = 0; c < outLanes.size(); ++c)
-                if (std::memcmp (outL[c], outB[c], n * sizeof (float)) != 0)
-                {
-                    where = "block of " + std::to_string (n) + ", line " + std::to_string (c);
-                    return false;
-                }
-        }
+            if (! block (n, where))
+                return false;
         return true;
     }
 };
@@ -129,6 +137,118 @@ TEST (ReverbSteady, LaneKernelMatchesTheBlockPathToTheBit)
             ASSERT_TRUE (p.sweep (where)) << "after: " << where;
         EXPECT_GT (p.steadyBlocks, steadyBefore + 100u);
         EXPECT_GT (p.blockPathBlocks, 10u);
+    }
+    olv::VectorOps::wide::enabled = wide;
+}
+
+TEST (ReverbSteady, KeptFrameFollowsEveryChange)
+{
+    // Long runs of steady blocks (the frame kept from block to block), each
+    // change made between two of them, then through its transition and back
+    // to the steady state: every sample and write position as the block
+    // path gives them.
+    using Change = std::function<void (Vort::Reverb&)>;
+    const auto osc = [] (const char* address, auto value) {
+        return [address, value] (Vort::Reverb& r) {
+            olv::OSCMessage m (address);
+            if constexpr (std::is_same<decltype (value), bool>::value)
+                m.addBool (value);
+            else
+                m.addFloat (value);
+            int origin = 0;
+            EXPECT_TRUE (r.processOscMessage (m, origin));
+        };
+    };
+    const std::pair<const char*, Change> changes[] = {
+        { "setTr0 glide", [] (Vort::Reverb& r) { r.setTr0 (1.4f, false); } },
+        { "setTr0 immediate", [] (Vort::Reverb& r) { r.setTr0 (2.5f, true); } },
+        { "setTrl", [] (Vort::Reverb& r) { r.setTrl (1.3f, false); } },
+        { "setTrm", [] (Vort::Reverb& r) { r.setTrm (0.8f, true); } },
+        { "setTrh", [] (Vort::Reverb& r) { r.setTrh (0.4f, false); } },
+        { "setFl", [] (Vort::Reverb& r) { r.setFl (300.0f, false); } },
+        { "setFh", [] (Vort::Reverb& r) { r.setFh (5000.0f, true); } },
+        { "setInfinite on", [] (Vort::Reverb& r) { r.setInfinite (true); } },
+        { "setInfinite off", [] (Vort::Reverb& r) { r.setInfinite (false); } },
+        { "setAirEnabled off", [] (Vort::Reverb& r) { r.setAirEnabled (false); } },
+        { "setAirEnabled on", [] (Vort::Reverb& r) { r.setAirEnabled (true); } },
+        { "setAirFrequency", [] (Vort::Reverb& r) { r.setAirFrequency (3000.0f); } },
+        { "setDelays glide", [] (Vort::Reverb& r) {
+              olv::Vector<float> d = r.getDelays();
+              for (float& v : d)
+                  v *= 0.93f;
+              r.setDelays (d, false);
+          } },
+        { "setDelays immediate, half samples", [] (Vort::Reverb& r) {
+              // 1000.5 and 1201.5 samples at 48 kHz on alternate lines.
+              olv::Vector<float> d = r.getDelays();
+              for (size_t c = 0; c < d.size(); ++c)
+                  d[c] = c % 2 == 0 ? 20.84375f : 25.03125f + static_cast<float> (c);
+              r.setDelays (d, true);
+          } },
+        { "setDelaysFromMinSum", [] (Vort::Reverb& r) { r.setDelaysFromMinSum (15.0f, 500.0f, 0.4f, true); } },
+        { "setInterpolationTime", [] (Vort::Reverb& r) {
+              r.setInterpolationTime (5.0f);
+              olv::Vector<float> d = r.getDelays();
+              d[1] += 3.0f;
+              r.setDelays (d, false);
+          } },
+        { "updateDecay", [] (Vort::Reverb& r) { r.updateDecay (true); } },
+        { "clear", [] (Vort::Reverb& r) { r.clear(); } },
+        { "buffer size", [] (Vort::Reverb& r) { r.setBufferSize (32); } },
+        { "sample rate", [] (Vort::Reverb& r) { r.setSampleRateAndBufferSize (44100.0f, 64, true); } },
+        { "osc /air", osc ("/air", false) },
+        { "osc /air/enable", osc ("/air/enable", true) },
+        { "osc /air/freq", osc ("/air/freq", 9000.0f) },
+        { "osc /trh", osc ("/trh", 0.6f) },
+        { "osc /delays", [] (Vort::Reverb& r) {
+              olv::OSCMessage m ("/delays");
+              olv::Vector<float> d = r.getDelays();
+              for (float& v : d)
+                  v *= 1.05f;
+              m.addFloats (d);
+              int origin = 0;
+              EXPECT_TRUE (r.processOscMessage (m, origin));
+          } },
+    };
+    const bool wide = olv::VectorOps::wide::enabled;
+    for (const Case& c : { Case { 8, true, 48000.0f, 64, true }, Case { 16, false, 48000.0f, 512, true },
+                           Case { 8, true, 48000.0f, 64, false } })
+    {
+        SCOPED_TRACE ("lines " + std::to_string (c.lines) + (c.eightLanes ? "" : " four lanes"));
+        olv::VectorOps::wide::enabled = wide && c.eightLanes;
+        Pair p (c);
+        std::string where;
+        for (int s = 0; s < 4; ++s)
+            ASSERT_TRUE (p.sweep (where)) << "start: " << where;
+        // Steady blocks of 1, a few longer ones, then 1 again; about 0.3 s,
+        // past the fades and glides the changes start.
+        const auto steadyRun = [&p, &where] {
+            for (unsigned k = 0; k < 12; ++k)
+            {
+                for (unsigned i = 0; i < 700; ++i)
+                    if (! p.block (1, where))
+                        return false;
+                for (unsigned n : { 16u, 64u, 3u, 61u })
+                    if (! p.block (n, where))
+                        return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE (steadyRun()) << "steady: " << where;
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE (name);
+            const unsigned steadyBefore = p.steadyBlocks;
+            change (p.lanes);
+            change (p.blocks);
+            ASSERT_TRUE (steadyRun()) << where;
+            EXPECT_GT (p.steadyBlocks, steadyBefore + 1000u);
+        }
+        // The kernel switched off and on between steady blocks.
+        p.lanes.setSteadyBlockLimit (0);
+        ASSERT_TRUE (steadyRun()) << "limit 0: " << where;
+        p.lanes.setSteadyBlockLimit (1000);
+        ASSERT_TRUE (steadyRun()) << "limit 1000: " << where;
     }
     olv::VectorOps::wide::enabled = wide;
 }
