@@ -171,6 +171,24 @@ inline void store (float* p, Float4 v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
+#if defined(__x86_64__)
+/** Eight lanes, for kernels compiled for AVX2 (target attribute) that the
+    caller runs only when VectorOps::wide::enabled. */
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+__attribute__ ((target ("avx2"))) inline Float8 load8 (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+__attribute__ ((target ("avx2"))) inline void store8 (float* p, Float8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+#endif
+
 /** True when [a, a + n) and [b, b + n) overlap without being the same array. */
 inline bool shifted (const float* a, const float* b, uint64_t n) noexcept
 {

@@ -1,5 +1,7 @@
 #include "dsp/math/VectorOpsWide.h"
 
+#include "dsp/math/VectorOps.h"
+
 #include <cstring>
 
 namespace olv
@@ -11,21 +13,10 @@ namespace wide
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 namespace
 {
-typedef float Float8 __attribute__ ((vector_size (32)));
-
 #define OLV_WIDE __attribute__ ((target ("avx2")))
 
-OLV_WIDE inline Float8 load (const float* p) noexcept
-{
-    Float8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-OLV_WIDE inline void store (float* p, Float8 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using lanes::load8;
+using lanes::store8;
 
 bool detect() noexcept
 {
@@ -40,7 +31,7 @@ OLV_WIDE uint64_t add (float* dst, const float* a, const float* b, uint64_t n) n
 {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8)
-        store (dst + i, load (a + i) + load (b + i));
+        store8 (dst + i, load8 (a + i) + load8 (b + i));
     return i;
 }
 
@@ -48,7 +39,7 @@ OLV_WIDE uint64_t subtract (float* dst, const float* a, const float* b, uint64_t
 {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8)
-        store (dst + i, load (a + i) - load (b + i));
+        store8 (dst + i, load8 (a + i) - load8 (b + i));
     return i;
 }
 
@@ -56,7 +47,7 @@ OLV_WIDE uint64_t multiplyConstant (float* dst, const float* src, float c, uint6
 {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8)
-        store (dst + i, load (src + i) * c);
+        store8 (dst + i, load8 (src + i) * c);
     return i;
 }
 
@@ -64,7 +55,7 @@ OLV_WIDE uint64_t addProductConstant (float* dst, const float* src, float c, uin
 {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8)
-        store (dst + i, load (dst + i) + load (src + i) * c);
+        store8 (dst + i, load8 (dst + i) + load8 (src + i) * c);
     return i;
 }
 #undef OLV_WIDE

@@ -14,19 +14,9 @@ using olv::VectorOps::lanes::load;
 using olv::VectorOps::lanes::store;
 
 #if defined(__x86_64__)
-typedef float Float8 __attribute__ ((vector_size (32)));
-
-__attribute__ ((target ("avx2"))) inline Float8 load8 (const float* p) noexcept
-{
-    Float8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-__attribute__ ((target ("avx2"))) inline void store8 (float* p, Float8 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using olv::VectorOps::lanes::Float8;
+using olv::VectorOps::lanes::load8;
+using olv::VectorOps::lanes::store8;
 
 /** The first n - n % 8 samples of foldFixed, eight at a time; returns that count. */
 template <unsigned N>

@@ -19,19 +19,9 @@ constexpr float kInitialMinDelayMs = 52.91f;
 bool finite (float v) noexcept { return std::isfinite (v); }
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-typedef float Float8 __attribute__ ((vector_size (32)));
-
-__attribute__ ((target ("avx2"))) inline Float8 load (const float* p) noexcept
-{
-    Float8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-__attribute__ ((target ("avx2"))) inline void store (float* p, Float8 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using olv::VectorOps::lanes::Float8;
+using olv::VectorOps::lanes::load8;
+using olv::VectorOps::lanes::store8;
 
 /** feedbackAndOutput eight samples at a time, for processors with AVX2 (the
     caller checks): the same operations on twice the lanes. Returns the
@@ -44,30 +34,30 @@ __attribute__ ((target ("avx2"))) unsigned feedbackAndOutputWide (float* fb, flo
     if (g == 1.0f)
         for (; i + 8 <= m; i += 8)
         {
-            const Float8 v = load (y + i);
-            store (fb + i, v + load (x + i));
-            store (out + i, v * invG);
+            const Float8 v = load8 (y + i);
+            store8 (fb + i, v + load8 (x + i));
+            store8 (out + i, v * invG);
         }
     else if (g == 0.0f)
         for (; i + 8 <= m; i += 8)
         {
-            const Float8 v = load (y + i);
-            store (fb + i, v);
-            store (out + i, v * invG);
+            const Float8 v = load8 (y + i);
+            store8 (fb + i, v);
+            store8 (out + i, v * invG);
         }
     else if (g == -1.0f)
         for (; i + 8 <= m; i += 8)
         {
-            const Float8 v = load (y + i);
-            store (fb + i, v - load (x + i));
-            store (out + i, v * invG);
+            const Float8 v = load8 (y + i);
+            store8 (fb + i, v - load8 (x + i));
+            store8 (out + i, v * invG);
         }
     else
         for (; i + 8 <= m; i += 8)
         {
-            const Float8 v = load (y + i);
-            store (fb + i, v + load (x + i) * g);
-            store (out + i, v * invG);
+            const Float8 v = load8 (y + i);
+            store8 (fb + i, v + load8 (x + i) * g);
+            store8 (out + i, v * invG);
         }
     return i;
 }

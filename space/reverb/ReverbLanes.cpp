@@ -142,8 +142,8 @@ inline void runPiece (Section* decaySections, Section* airSections, const Frame&
             for (unsigned l = 0; l < 4; ++l)
                 if (4 * k + l < N)
                 {
-                    r[l] = load4 (read[4 * k + l] + i);
-                    w[l] = load4 (in[4 * k + l] + i);
+                    r[l] = lanes::load (read[4 * k + l] + i);
+                    w[l] = lanes::load (in[4 * k + l] + i);
                 }
             transpose (r[0], r[1], r[2], r[3]);
             transpose (w[0], w[1], w[2], w[3]);
@@ -170,8 +170,8 @@ inline void runPiece (Section* decaySections, Section* airSections, const Frame&
             for (unsigned l = 0; l < 4; ++l)
                 if (4 * k + l < N)
                 {
-                    store4 (out[4 * k + l] + i, rows[l]);
-                    store4 (mixedWrite[4 * k + l] + i, mixedRows[l]);
+                    lanes::store (out[4 * k + l] + i, rows[l]);
+                    lanes::store (mixedWrite[4 * k + l] + i, mixedRows[l]);
                 }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The lane kernel's shared pieces (ReverbLanes.cpp, ReverbLanesWide.cpp).
 
+#include "dsp/math/VectorOps.h"
 #include "space/reverb/ReverbLanes.h"
 
 #include <cstring>
@@ -14,19 +15,8 @@ namespace detail
 {
 // Four lines side by side (SSE2 on any x86-64); the operations are the
 // element-wise IEEE ones of the block path (no contraction: -ffp-contract=off).
-typedef float Float4 __attribute__ ((vector_size (16)));
-
-inline Float4 load4 (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store4 (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using olv::VectorOps::lanes::Float4;
+namespace lanes = olv::VectorOps::lanes;
 
 /** The rows of a 4 x 4 tile, transposed in place (moves only). */
 inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
@@ -57,8 +47,8 @@ struct Section
         for (unsigned l = 0; l < 4; ++l)
         {
             const bool line = first + l < numLines;
-            p[l] = line ? load4 (taps[first + l]) : Float4 {};
-            q[l] = line ? load4 (taps[first + l] + 2) : Float4 {};
+            p[l] = line ? lanes::load (taps[first + l]) : Float4 {};
+            q[l] = line ? lanes::load (taps[first + l] + 2) : Float4 {};
             t1[l] = line ? states[first + l][0] : 0.0f;
             t2[l] = line ? states[first + l][1] : 0.0f;
         }
@@ -80,8 +70,8 @@ struct Section
         const Float4 pairs01 = __builtin_shufflevector (s1, s2, 0, 4, 1, 5);
         const Float4 pairs23 = __builtin_shufflevector (s1, s2, 2, 6, 3, 7);
         float v[8];
-        store4 (v, pairs01);
-        store4 (v + 4, pairs23);
+        lanes::store (v, pairs01);
+        lanes::store (v + 4, pairs23);
 #pragma GCC unroll 4
         for (unsigned l = 0; l < 4; ++l)
             if (first + l < numLines)

@@ -14,19 +14,9 @@ namespace detail
 {
 namespace
 {
-typedef float Float8 __attribute__ ((vector_size (32)));
-
-OLV_LANES_WIDE inline Float8 load8 (const float* p) noexcept
-{
-    Float8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-OLV_LANES_WIDE inline void store8 (float* p, Float8 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using olv::VectorOps::lanes::Float8;
+using olv::VectorOps::lanes::load8;
+using olv::VectorOps::lanes::store8;
 
 OLV_LANES_WIDE inline Float8 join (Float4 low, Float4 high) noexcept
 {
