@@ -42,7 +42,10 @@ void AmplitudePanning::process (float** out, float** in, unsigned n)
 
 void AmplitudePanning::processAccumulate (float** out, float** in, unsigned n)
 {
-    gainMatrix.processAccumulate (out, in, n);
+    if (n == 1)
+        gainMatrix.processAccumulateSample (out, in);
+    else
+        gainMatrix.processAccumulate (out, in, n);
 }
 
 void AmplitudePanning::sampleRateChanged (float rate)

@@ -67,7 +67,10 @@ void DiffusePanning::process (float** out, float** in, unsigned n)
 
 void DiffusePanning::processAccumulate (float** out, float** in, unsigned n)
 {
-    diffuseMatrix.processAccumulate (out, in, n);
+    if (n == 1)
+        diffuseMatrix.processAccumulateSample (out, in);
+    else
+        diffuseMatrix.processAccumulate (out, in, n);
 }
 
 void DiffusePanning::sampleRateChanged (float newRate)

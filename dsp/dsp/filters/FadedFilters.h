@@ -102,6 +102,14 @@ public:
         return true;
     }
 
+    /** True when processSteadyGain would run a unit gain: the block is an
+        exact copy (nothing in place) and changes no state. Thread: audio. */
+    bool isSteadyUnitGainNow() const noexcept
+    {
+        bool immediate = false;
+        return steadyGainKind == 1 && ! handOver.peek (immediate);
+    }
+
     /** Takes pending coefficients and advances the state machine. */
     void updateCrossfade() noexcept;
 

@@ -200,6 +200,38 @@ public:
         return true;
     }
 
+    /** accumulate with n = 1 once the terms are gathered (false, with
+        nothing done, before, or where accumulate gives false): each output's
+        sum in a register, with no block set-up. */
+    OLV_MATRIX_TERMS_INLINE bool accumulateSample (float* const* outputs, float* const* inputs, unsigned numInputs,
+                                                   unsigned numOutputs, const std::uint16_t* connected,
+                                                   const std::uint16_t* active) const noexcept
+    {
+        if (! valid || numInputs != sizeInputs || numOutputs != sizeOutputs)
+            return false;
+        if (! apart (outputs, numOutputs, inputs, numInputs, 1))
+            return false;
+        const std::uint16_t* terms = counts.data();
+        const std::uint16_t* first = index.data();
+        const float* g = termGains.data();
+        for (unsigned o = 0; o < numOutputs; ++o, first += numInputs, g += numInputs)
+        {
+            const unsigned count = terms[o];
+            if (count == 0 || connected[o] == 0)
+                continue;
+            float* out = outputs[o];
+            float a = out[0];
+            for (unsigned t = 0; t < count; ++t)
+            {
+                const unsigned i = first[t];
+                if (active[i] != 0)
+                    a = a + inputs[i][0] * g[t];
+            }
+            out[0] = a;
+        }
+        return true;
+    }
+
 private:
     void gather (const float* gains, float threshold) noexcept
     {

@@ -126,6 +126,25 @@ bool SignalMatrix::isSettled() const noexcept
     return true;
 }
 
+void SignalMatrix::processAccumulateSample (float** outputs, float** inputs) noexcept
+{
+    // One steady sample: the kept terms' sums, and the grid one step on.
+    if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
+    {
+        const InletsActivityAnalyzer& flags = getAnalyzer();
+        if (terms.accumulateSample (outputs, inputs, numInputs, numOutputs, flags.outletConnected.data(),
+                                    flags.inletActive.data()))
+        {
+            std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + 1;
+            if (position >= static_cast<std::uint64_t> (rampLength))
+                position = rampLength == 0 ? 0 : position % static_cast<std::uint64_t> (rampLength);
+            rampPosition = static_cast<int32_t> (position);
+            return;
+        }
+    }
+    processAccumulate (outputs, inputs, 1);
+}
+
 void SignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
 {
     // Nothing changed and every gain at its target (or no smoothing): the

@@ -64,6 +64,11 @@ public:
     /** Adds the mix of the inputs into the outputs. Thread: audio. */
     void processAccumulate (float** outputs, float** inputs, unsigned n) noexcept;
 
+    /** processAccumulate (outputs, inputs, 1), to the bit: a steady sample
+        (nothing changed, every gain at its target) through the terms kept by earlier blocks without
+        the block set-up. Thread: audio. */
+    void processAccumulateSample (float** outputs, float** inputs) noexcept;
+
     /** Zeroes the connected outputs, then processAccumulate. Thread: audio. */
     void processReplace (float** outputs, float** inputs, unsigned n) noexcept;
 

@@ -23,6 +23,19 @@ void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
     gainsChanged.store (true, std::memory_order_release);
 }
 
+void StaticSignalMatrix::processAccumulateSample (float** outputs, float** inputs) noexcept
+{
+    // The kept terms while the gains stay the same.
+    if (! gainsChanged.load (std::memory_order_acquire))
+    {
+        const InletsActivityAnalyzer& flags = getAnalyzer();
+        if (terms.accumulateSample (outputs, inputs, numInputs, numOutputs, flags.outletConnected.data(),
+                                    flags.inletActive.data()))
+            return;
+    }
+    processAccumulate (outputs, inputs, 1);
+}
+
 void StaticSignalMatrix::processAccumulate (float** outputs, float** inputs, unsigned n) noexcept
 {
     // The terms kept from the last block while the gains, the active inlets

@@ -30,6 +30,11 @@ public:
     /** Adds every active input into every connected output with its gain. */
     void processAccumulate (float** outputs, float** inputs, unsigned n) noexcept;
 
+    /** processAccumulate (outputs, inputs, 1), to the bit: a steady sample
+        (the gains unchanged) through the terms kept by earlier blocks without
+        the block set-up. Thread: audio. */
+    void processAccumulateSample (float** outputs, float** inputs) noexcept;
+
     /** Zeroes the connected outputs; then, when some inlet is connected and
         active, processAccumulate. */
     void processReplace (float** outputs, float** inputs, unsigned n) noexcept;

@@ -23,15 +23,27 @@ void MultiFadedHLShelf::setParameters (const HLShelfParameters& parameters, bool
 
 void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
 {
-    // Connected flat shelves at once, as long as they come.
+    // Connected unit-gain shelves at once, as long as they come: nothing in
+    // place, otherwise a copy; the others from the first of them on.
     const unsigned numChannels = static_cast<unsigned> (channels.size());
     FadedHLShelf* const* children = channels.data();
     const std::uint16_t* inletConnected = analyzer.inletConnected.data();
     const std::uint16_t* outletConnected = analyzer.outletConnected.data();
     unsigned c = 0;
-    while (c < numChannels && inletConnected[c] != 0 && outletConnected[c] != 0
-           && children[c]->processSteadyGain (outputs[c], inputs[c], n))
-        ++c;
+    for (; c < numChannels; ++c)
+    {
+        if (inletConnected[c] == 0 || outletConnected[c] == 0 || ! children[c]->isSteadyUnitGainNow())
+            break;
+        float* out = outputs[c];
+        const float* in = inputs[c];
+        if (out != in)
+        {
+            if (n != 1)
+                VectorOps::copy (out, in, n);
+            else
+                out[0] = in[0];
+        }
+    }
     if (c < numChannels)
         processFrom (c, outputs, inputs, n);
 }

@@ -40,6 +40,22 @@ public:
         through FadedFilters::processChannels together. Thread: audio. */
     void process (float** outputs, float** inputs, unsigned n) override;
 
+    /** True when every channel is connected (inlet and outlet) and its
+        shelf flat with unit gain, nothing due: process would copy each input
+        to its output (nothing in place) and change no state, so a caller
+        may skip the call. A few reads per channel. Thread: audio. */
+    bool isSteadyUnitGain() const noexcept
+    {
+        const unsigned numChannels = static_cast<unsigned> (channels.size());
+        FadedHLShelf* const* children = channels.data();
+        const std::uint16_t* inletConnected = analyzer.inletConnected.data();
+        const std::uint16_t* outletConnected = analyzer.outletConnected.data();
+        for (unsigned c = 0; c < numChannels; ++c)
+            if (inletConnected[c] == 0 || outletConnected[c] == 0 || ! children[c]->isSteadyUnitGainNow())
+                return false;
+        return true;
+    }
+
     bool processOscMessage (const OSCMessage& message, int& origin) override;
 
     /** The `/dsp` bundle, "/crossfadetime" and "/params" of channel 0. */

@@ -185,11 +185,12 @@ TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
     // and one sum per term (gains within the threshold skipped), whether
     // the outputs are apart from the inputs or one of them is an input, for
     // fixed gains and for gains that ramp no more.
-    constexpr unsigned numIn = 5, numOut = 3, n = 37;
+    constexpr unsigned numIn = 5, numOut = 3;
     olv::Matrix<float> g (numIn, numOut);
     for (unsigned i = 0; i < numIn; ++i)
         for (unsigned o = 0; o < numOut; ++o)
             g (i, o) = (i + o) % 4 == 3 ? 0.00005f : 0.1f + 0.37f * static_cast<float> (i) - 0.21f * static_cast<float> (o);
+    for (unsigned n : { 37u, 1u })
     for (bool aliased : { false, true })
     {
         // One block of storage for the inputs, one for the outputs.
@@ -230,14 +231,28 @@ TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
             for (unsigned i = 0; i < numIn; ++i)
                 for (unsigned o = 0; o < numOut; ++o)
                     steady.setGain (i, o, g (i, o), true);
+            // A first block of nothing gathers the terms that one sample then takes.
+            std::vector<float> none (numIn + numOut, 0.0f);
+            std::vector<float*> noneIn, noneOut;
+            for (unsigned i = 0; i < numIn; ++i)
+                noneIn.push_back (none.data() + i);
+            for (unsigned o = 0; o < numOut; ++o)
+                noneOut.push_back (none.data() + numIn + o);
             if (ramped)
+            {
+                steady.processAccumulate (noneOut.data(), noneIn.data(), 1);
                 steady.processAccumulate (out.data(), in.data(), n);
+            }
             else
+            {
+                fixed.processAccumulate (noneOut.data(), noneIn.data(), 1);
                 fixed.processAccumulate (out.data(), in.data(), n);
+            }
             for (unsigned o = 0; o < numOut; ++o)
                 for (unsigned k = 0; k < n; ++k)
                     ASSERT_EQ (out[o][k], eout[o][k]) << (ramped ? "SignalMatrix " : "StaticSignalMatrix ")
-                                                      << (aliased ? "aliased" : "apart") << " output " << o
+                                                      << (aliased ? "aliased" : "apart") << " blocks of " << n
+                                                      << " output " << o
                                                       << " sample " << k;
         }
     }
@@ -320,53 +335,56 @@ TEST (SignalMatrix, StaticMatrixTakesNewGainsAndConnectionsAtTheNextBlock)
     // The terms kept from block to block follow setGains, an inactive inlet
     // and an unconnected outlet at once: each block's sums from that
     // block's gains and flags.
-    static constexpr unsigned numIn = 2, numOut = 2, n = 5;
-    olv::StaticSignalMatrix m (numIn, numOut);
-    std::vector<std::vector<float>> inputs { olvtest::noise (4 * n, 70), olvtest::noise (4 * n, 71) };
-    std::vector<std::vector<float>> outputs (numOut, std::vector<float> (4 * n, 0.0f));
-    olv::Matrix<float> g (numIn, numOut);
-    g (0, 0) = 0.5f;
-    g (0, 1) = -0.25f;
-    g (1, 0) = 2.0f;
-    g (1, 1) = 0.75f;
-    m.setGains (g);
-    accumulateRange (m, outputs, inputs, 0, n);
-    g (1, 0) = 0.0f;
-    m.setGains (g);
-    accumulateRange (m, outputs, inputs, n, 2 * n);
-    // Inlet 0 silent for the automute attack (1 s at 8 kHz): inactive.
-    m.setSampleRateAndBufferSize (8000.0f, 8000, true);
-    m.setAutoMuteActive (true);
-    m.setAutoMuteAttack (1.0f);
-    std::vector<float> silence (8000, 0.0f), sound (8000, 0.5f);
-    float* analysed[numIn] = { silence.data(), sound.data() };
-    m.analyseInlets (analysed, 8000);
-    ASSERT_FALSE (m.isInletActive (0));
-    accumulateRange (m, outputs, inputs, 2 * n, 3 * n);
-    m.setAutoMuteActive (false);
-    silence[0] = 1.0f;
-    m.analyseInlets (analysed, 8000);
-    ASSERT_TRUE (m.isInletActive (0));
-    const short noOutlet1[numIn + numOut] = { 1, 1, 1, 0 };
-    m.setConnections (noOutlet1);
-    accumulateRange (m, outputs, inputs, 3 * n, 4 * n);
-    for (unsigned k = 0; k < 4 * n; ++k)
+    static constexpr unsigned numIn = 2, numOut = 2;
+    for (unsigned n : { 5u, 1u })
     {
-        const unsigned block = k / n;
-        const float x0 = inputs[0][k], x1 = inputs[1][k];
-        float y0 = 0.0f, y1 = 0.0f;
-        if (block != 2)
+        olv::StaticSignalMatrix m (numIn, numOut);
+        std::vector<std::vector<float>> inputs { olvtest::noise (4 * n, 70), olvtest::noise (4 * n, 71) };
+        std::vector<std::vector<float>> outputs (numOut, std::vector<float> (4 * n, 0.0f));
+        olv::Matrix<float> g (numIn, numOut);
+        g (0, 0) = 0.5f;
+        g (0, 1) = -0.25f;
+        g (1, 0) = 2.0f;
+        g (1, 1) = 0.75f;
+        m.setGains (g);
+        accumulateRange (m, outputs, inputs, 0, n);
+        g (1, 0) = 0.0f;
+        m.setGains (g);
+        accumulateRange (m, outputs, inputs, n, 2 * n);
+        // Inlet 0 silent for the automute attack (1 s at 8 kHz): inactive.
+        m.setSampleRateAndBufferSize (8000.0f, 8000, true);
+        m.setAutoMuteActive (true);
+        m.setAutoMuteAttack (1.0f);
+        std::vector<float> silence (8000, 0.0f), sound (8000, 0.5f);
+        float* analysed[numIn] = { silence.data(), sound.data() };
+        m.analyseInlets (analysed, 8000);
+        ASSERT_FALSE (m.isInletActive (0));
+        accumulateRange (m, outputs, inputs, 2 * n, 3 * n);
+        m.setAutoMuteActive (false);
+        silence[0] = 1.0f;
+        m.analyseInlets (analysed, 8000);
+        ASSERT_TRUE (m.isInletActive (0));
+        const short noOutlet1[numIn + numOut] = { 1, 1, 1, 0 };
+        m.setConnections (noOutlet1);
+        accumulateRange (m, outputs, inputs, 3 * n, 4 * n);
+        for (unsigned k = 0; k < 4 * n; ++k)
         {
-            y0 = y0 + x0 * 0.5f;
-            y1 = y1 + x0 * -0.25f;
+            const unsigned block = k / n;
+            const float x0 = inputs[0][k], x1 = inputs[1][k];
+            float y0 = 0.0f, y1 = 0.0f;
+            if (block != 2)
+            {
+                y0 = y0 + x0 * 0.5f;
+                y1 = y1 + x0 * -0.25f;
+            }
+            if (block == 0)
+                y0 = y0 + x1 * 2.0f;
+            y1 = y1 + x1 * 0.75f;
+            if (block == 3)
+                y1 = 0.0f;
+            EXPECT_EQ (outputs[0][k], y0) << "blocks of " << n << ", sample " << k;
+            EXPECT_EQ (outputs[1][k], y1) << "blocks of " << n << ", sample " << k;
         }
-        if (block == 0)
-            y0 = y0 + x1 * 2.0f;
-        y1 = y1 + x1 * 0.75f;
-        if (block == 3)
-            y1 = 0.0f;
-        EXPECT_EQ (outputs[0][k], y0) << "sample " << k;
-        EXPECT_EQ (outputs[1][k], y1) << "sample " << k;
     }
 }
 

@@ -165,4 +165,51 @@ TEST (MultiFadedHLShelf, ChannelsGiveTheSingleChannelBlocksAtAnyBlockLength)
     }
 }
 
+TEST (MultiFadedHLShelf, SteadyUnitGainMeansTheBlockIsACopy)
+{
+    // isSteadyUnitGain: true only where the block is an exact copy of the
+    // inputs; false while a change is pending or fading, for a flat shelf
+    // with a gain and for an unconnected channel.
+    MultiFadedHLShelf m (2);
+    m.setSampleRateAndBufferSize (48000.0f, 64, true);
+    for (unsigned c = 0; c < 2; ++c)
+        m.getChannel (c).crossfadeTime.store (1.0f);
+    const std::vector<float> x0 = olvtest::noise (64, 90), x1 = olvtest::noise (64, 91);
+    auto block = [&m, &x0, &x1] (unsigned n) {
+        std::vector<float> y0 = x0, y1 (64, 0.0f);
+        float* outs[2] = { y0.data(), y1.data() };
+        float* ins[2] = { y0.data(), const_cast<float*> (x1.data()) };
+        const bool steady = m.isSteadyUnitGain();
+        m.process (outs, ins, n);
+        if (steady)
+            for (unsigned k = 0; k < n; ++k)
+            {
+                EXPECT_EQ (y0[k], x0[k]) << "sample " << k;
+                EXPECT_EQ (y1[k], x1[k]) << "sample " << k;
+            }
+        return steady;
+    };
+    auto settle = [&block] {
+        for (unsigned b = 0; b < 200; ++b)
+            if (block (b % 2 == 0 ? 1u : 64u))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE (m.isSteadyUnitGain()); // the constructor's parameters pending
+    EXPECT_TRUE (settle());
+    m.setParameters (HLShelfParameters (0, 3, 0, 0, 250, 4000), false);
+    EXPECT_FALSE (m.isSteadyUnitGain());
+    EXPECT_FALSE (settle());
+    m.setParameters (HLShelfParameters (-6, 0, 0, 0, 250, 4000), true);
+    EXPECT_FALSE (settle());
+    m.setParameters (HLShelfParameters(), false);
+    EXPECT_TRUE (settle());
+    const short noOutlet1[4] = { 1, 1, 1, 0 };
+    m.setConnections (noOutlet1);
+    EXPECT_FALSE (m.isSteadyUnitGain());
+    const short all[4] = { 1, 1, 1, 1 };
+    m.setConnections (all);
+    EXPECT_TRUE (m.isSteadyUnitGain());
+}
+
 } // namespace
