@@ -164,15 +164,7 @@ public:
                 continue;
             if (n == 1)
             {
-                float* out = outputs[o];
-                float a = out[0];
-                for (unsigned t = 0; t < count; ++t)
-                {
-                    const unsigned i = first[t];
-                    if (active[i] != 0)
-                        a = a + inputs[i][0] * g[t];
-                }
-                out[0] = a;
+                addSample (outputs[o], inputs, first, g, count, active);
                 continue;
             }
             const float* in[maximumTerms];
@@ -219,20 +211,28 @@ public:
             const unsigned count = terms[o];
             if (count == 0 || connected[o] == 0)
                 continue;
-            float* out = outputs[o];
-            float a = out[0];
-            for (unsigned t = 0; t < count; ++t)
-            {
-                const unsigned i = first[t];
-                if (active[i] != 0)
-                    a = a + inputs[i][0] * g[t];
-            }
-            out[0] = a;
+            addSample (outputs[o], inputs, first, g, count, active);
         }
         return true;
     }
 
 private:
+    /** out[0] += inputs[first[t]][0] * g[t] over the output's terms from
+        active inputs, in their order, the sum kept in a register. */
+    OLV_MATRIX_TERMS_INLINE static void addSample (float* out, float* const* inputs, const std::uint16_t* first,
+                                                   const float* g, unsigned count,
+                                                   const std::uint16_t* active) noexcept
+    {
+        float a = out[0];
+        for (unsigned t = 0; t < count; ++t)
+        {
+            const unsigned i = first[t];
+            if (active[i] != 0)
+                a = a + inputs[i][0] * g[t];
+        }
+        out[0] = a;
+    }
+
     void gather (const float* gains, float threshold) noexcept
     {
         const unsigned numInputs = sizeInputs, numOutputs = sizeOutputs;
