@@ -290,7 +290,6 @@ void OrvelVerb::takeGains (unsigned numSources, unsigned n) noexcept
     const float clusterValue = takeBlockGain (clusterGain, n);
     const float late = takeBlockGain (reverbGain, n);
     const float Gd = direct * s * k;
-    kept.direct = Gd;
     kept.early = earlyValue * k;
     kept.cluster = clusterValue * k;
     kept.late = late * k;

@@ -302,7 +302,7 @@ private:
     {
         static constexpr unsigned capacity = 64; ///< the most sources
         bool valid = false;
-        float direct = 0.0f, early = 0.0f, cluster = 0.0f, late = 0.0f; ///< Gd, Ge, Gc, Gr
+        float early = 0.0f, cluster = 0.0f, late = 0.0f; ///< Ge, Gc, Gr (Gd is in directs)
         float sends[capacity];   ///< the room sends
         float directs[capacity]; ///< each source's direct distance gain times Gd
     } kept;

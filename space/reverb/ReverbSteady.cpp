@@ -63,7 +63,7 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
             // position once per sub-block: a block read in one piece differs
             // when the sub-blocks are odd, and the next block may not reuse
             // this one's end (never kept for such a delay).
-            if (d - std::floor (d) == 0.5f)
+            if (olv::Delay::isNearestTie (d))
             {
                 cached.delay = -1.0f;
                 keepable = false;

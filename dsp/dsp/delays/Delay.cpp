@@ -68,18 +68,11 @@ struct Position
 
 inline Position splitPosition (uint64_t base, float d, bool round) noexcept
 {
+    if (round)
+        return { Delay::nearestPosition (base, d), 0.0f };
     const float whole = std::floor (d);
     const float frac = d - whole; // exact: d and its floor are close floats
     const uint64_t k = base - static_cast<uint64_t> (static_cast<int64_t> (whole));
-    if (round)
-    {
-        // base - d = k - frac
-        if (frac < 0.5f)
-            return { k, 0.0f };
-        if (frac > 0.5f)
-            return { k - 1, 0.0f };
-        return { (k & 1u) == 0 ? k : k - 1, 0.0f };
-    }
     if (frac == 0.0f)
         return { k, 0.0f };
     return { k - 1, 1.0f - frac };

@@ -159,6 +159,25 @@ public:
     /** True for the modes that read the nearest sample (nearest, nearestXfade). */
     static bool isNearestMode (InterpolationMode mode) noexcept { return (static_cast<int32_t> (mode) & ~4) == 0; }
 
+    /** base - d rounded to the nearest integer, a tie to the even result;
+        in 64 bits (the fraction alone in float), so exact for any base. */
+    static uint64_t nearestPosition (uint64_t base, float d) noexcept
+    {
+        const float whole = std::floor (d);
+        const float frac = d - whole; // exact: d and its floor are close floats
+        const uint64_t k = base - static_cast<uint64_t> (static_cast<int64_t> (whole));
+        if (frac < 0.5f)
+            return k;
+        if (frac > 0.5f)
+            return k - 1;
+        return (k & 1u) == 0 ? k : k - 1;
+    }
+
+    /** True for a delay a whole number of samples and a half: its nearest
+        read goes to the even position, so its offset from the write
+        position follows that position's parity. */
+    static bool isNearestTie (float d) noexcept { return d - std::floor (d) == 0.5f; }
+
     /** readConstant in a nearest mode: the samples from the position
         writeIndex + startOffset - delaySamples rounded to the nearest
         integer (a tie to the even position), one copy. */
@@ -273,7 +292,7 @@ public:
     bool isNearestOffsetFixed() const noexcept
     {
         const float d = delay.getTargetValue();
-        return d - std::floor (d) != 0.5f;
+        return ! isNearestTie (d);
     }
 
     // ===== processor hooks ===================================================
@@ -296,20 +315,6 @@ public:
     OSCBundle getState() const override;
 
 private:
-    /** base - d rounded to the nearest integer, a tie to the even result;
-        in 64 bits (the fraction alone in float), so exact for any base. */
-    static uint64_t nearestPosition (uint64_t base, float d) noexcept
-    {
-        const float whole = std::floor (d);
-        const float frac = d - whole; // exact: d and its floor are close floats
-        const uint64_t k = base - static_cast<uint64_t> (static_cast<int64_t> (whole));
-        if (frac < 0.5f)
-            return k;
-        if (frac > 0.5f)
-            return k - 1;
-        return (k & 1u) == 0 ? k : k - 1;
-    }
-
     /** dst[i] = src[i] for arrays that do not overlap (the ring and a
         block): inline, four at a time, since a block's copies are short
         and many. */

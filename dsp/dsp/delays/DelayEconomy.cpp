@@ -24,7 +24,7 @@ void DelayEconomy::applyEconomyRule() noexcept
 {
     if (! economy)
         return;
-    const bool nearestMode = (static_cast<int32_t> (line.getInterpolationMode()) & ~4) == 0;
+    const bool nearestMode = Delay::isNearestMode (line.getInterpolationMode());
     if (nearestMode || ! line.getDelayRamp().isRamping())
         line.setInterpolationMode (Delay::nearest);
 }

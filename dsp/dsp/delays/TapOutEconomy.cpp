@@ -64,11 +64,8 @@ void TapOutEconomy::process (float* output, unsigned n) noexcept
 
 const float* TapOutEconomy::processInPlace (unsigned n) noexcept
 {
-    applyEconomyRule();
-    if (delay.isRamping() || ! Delay::isNearestMode (activeMode))
-        return nullptr;
-    delay.advance (0); // as read does
-    return line->findNearestSpan (n, delay.getCurrentValue());
+    float samples = 0.0f;
+    return getSteadyNearestDelay (samples) ? line->findNearestSpan (n, samples) : nullptr;
 }
 
 void TapOutEconomy::read (float* output, unsigned n, uint64_t startOffset) noexcept

@@ -66,7 +66,7 @@ public:
     /** The economy rule (once per block). Thread: audio. */
     void applyEconomyRule() noexcept
     {
-        if (economy && ((static_cast<int32_t> (activeMode) & ~4) == 0 || ! delay.isRamping()))
+        if (economy && (Delay::isNearestMode (activeMode) || ! delay.isRamping()))
             activeMode = Delay::nearest;
     }
 

@@ -213,7 +213,7 @@ private:
         samples runs (with gainOnly, the steady gain-only section), with the
         state change processPiece makes after it, or null (nothing changed)
         when the block needs processPieces. */
-    T* takeSteadySection (unsigned n, bool gainOnly = false) noexcept;
+    T* takeSteadySection (unsigned n) noexcept;
     /** The state change processPiece makes after a steady piece. */
     void endSteadyPiece() noexcept;
     /** The block of up to 16 channels whose crossfades are updated already:
@@ -226,17 +226,15 @@ private:
     void processCrossfade (float* output, const float* input, unsigned m, bool accumulate) noexcept;
     /** updateCrossfade's state changes (updateCrossfade adds refreshSteadyGain). */
     void updateCrossfadeState() noexcept;
-    /** steadyGainOnly and steadyGain from the state, after each change of it. */
+    /** steadyGainKind, steadySection and steadyRow from the state, after each change of it. */
     void refreshSteadyGain() noexcept;
     /** processSteadyGain's product: the steady filter's gain-only block. */
     void multiplySteadyGain (float* output, const float* input, unsigned n) noexcept;
 
     CoefficientHandOver handOver;
-    /** True when no fade runs or waits (state 0 or 1, counter <= 0) and the
-        steady filter is a BiquadIPP gain; steadyGain is then its gain. */
-    bool steadyGainOnly = false;
-    float steadyGain = 1.0f;
-    /** With steadyGainOnly: 1 for a unit gain, 2 for another; else 0. */
+    /** When no fade runs or waits (state 0 or 1, counter <= 0) and the
+        steady filter is a BiquadIPP gain: 1 for a unit gain, 2 for another;
+        else 0. */
     uint8_t steadyGainKind = 0;
     /** True when no fade runs or waits and the steady filter is a BiquadIPP
         recursive section, whose taps and states steadyRow holds. */

@@ -31,9 +31,8 @@ void FadedFilters<T>::refreshSteadyGain() noexcept
     {
         T& steady = state == 1 ? filterB : filterA;
         const bool idle = counter <= 0 && (state == 0 || state == 1);
-        steadyGainOnly = idle && steady.isGainOnly();
-        steadyGain = steady.getTaps()[0];
-        steadyGainKind = ! steadyGainOnly ? 0 : steadyGain == 1.0f ? 1 : 2;
+        const bool gainOnly = idle && steady.isGainOnly();
+        steadyGainKind = ! gainOnly ? 0 : steady.getTaps()[0] == 1.0f ? 1 : 2;
         steadySection = idle && ! steady.isGainOnly();
         steadyRow = steady.getTapsAndStates();
     }
@@ -329,21 +328,18 @@ void FadedFilters<T>::endSteadyPiece() noexcept
 }
 
 template <typename T>
-T* FadedFilters<T>::takeSteadySection (unsigned n, bool gainOnly) noexcept
+T* FadedFilters<T>::takeSteadySection (unsigned n) noexcept
 {
     T* steady = n > 0 ? steadyFilter() : nullptr;
     if constexpr (std::is_same<T, BiquadIPP>::value)
     {
-        if (steady == nullptr || steady->isGainOnly() != gainOnly)
+        if (steady == nullptr || steady->isGainOnly())
             return nullptr;
         endSteadyPiece();
         return steady;
     }
     else
-    {
-        (void) gainOnly;
         return nullptr;
-    }
 }
 
 template <typename T>

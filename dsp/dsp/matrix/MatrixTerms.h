@@ -81,37 +81,9 @@ inline void accumulateTerms (float* out, const float* const* in, const float* g,
 /** The steady block of a matrix: every connected output o gets, in input
     order, in_i x gains[i * numOutputs + o] of the active inputs i whose
     gain exceeds the threshold in magnitude: the sums of the pairwise
-    addProductConstant loop, to the bit. False, with nothing done, when the
-    counts exceed the tables or an output block meets an input block (the
-    pairwise loop's order then matters); the caller runs that loop. */
-inline bool accumulateSteady (float* const* outputs, float* const* inputs, unsigned numInputs, unsigned numOutputs,
-                              const float* gains, const bool* connected, const bool* active, float threshold,
-                              unsigned n) noexcept
-{
-    if (numInputs > maximumTerms || ! apart (outputs, numOutputs, inputs, numInputs, n))
-        return false;
-    const float* in[maximumTerms];
-    float g[maximumTerms];
-    for (unsigned o = 0; o < numOutputs; ++o)
-    {
-        if (! connected[o])
-            continue;
-        unsigned terms = 0;
-        for (unsigned i = 0; i < numInputs; ++i)
-        {
-            const float gain = gains[static_cast<std::size_t> (i) * numOutputs + o];
-            if (active[i] && std::fabs (gain) > threshold)
-            {
-                in[terms] = inputs[i];
-                g[terms++] = gain;
-            }
-        }
-        if (terms > 0)
-            accumulateTerms (outputs[o], in, g, terms, n);
-    }
-    return true;
-}
-/** accumulateSteady with each output's terms of a gain above the threshold
+    addProductConstant loop, to the bit; the caller runs that loop where
+    this gives false (an output block meets an input block, where the
+    pairwise loop's order matters). Each output's terms are
     kept between blocks (gathered again only after `invalidate`, when the
     gains changed), the inputs' activity and the outputs' connections read
     as the sums go: a steady block costs the overlap check, a few reads per
@@ -138,10 +110,10 @@ public:
     /** The gains changed: gather the terms again at the next block. */
     void invalidate() noexcept { valid = false; }
 
-    /** accumulateSteady (outputs, inputs, numInputs, numOutputs, gains,
-        connected, active, threshold, n) to the bit, active and connected
-        being the host's flags (non-zero: true); false, with nothing done,
-        where it gives false or the counts are not the size's. The threshold
+    /** The steady block (see the class note) from the gains, the host's
+        connection and activity flags (non-zero: true) and the threshold;
+        false, with nothing done, when the blocks meet, there are more than
+        maximumTerms inputs or the counts are not the size's. The threshold
         must be the same from block to block. */
     OLV_MATRIX_TERMS_INLINE bool accumulate (float* const* outputs, float* const* inputs, unsigned numInputs,
                                              unsigned numOutputs,

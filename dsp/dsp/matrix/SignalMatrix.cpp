@@ -202,19 +202,6 @@ void SignalMatrix::processChanging (float** outputs, float** inputs, unsigned n)
         if (terms.accumulate (outputs, inputs, numIn, numOut, endGains.data(), flags.outletConnected.data(),
                               flags.inletActive.data(), silentGain, n))
             return;
-        constexpr unsigned cached = matrixterms::maximumTerms;
-        if (numIn <= cached && numOut <= cached)
-        {
-            // The connections once per block, then each output in one pass.
-            bool connected[cached], active[cached];
-            for (unsigned o = 0; o < numOut; ++o)
-                connected[o] = isOutletConnected (static_cast<int> (o));
-            for (unsigned i = 0; i < numIn; ++i)
-                active[i] = isInletActive (static_cast<int> (i));
-            if (matrixterms::accumulateSteady (outputs, inputs, numIn, numOut, endGains.data(), connected, active,
-                                               silentGain, n))
-                return;
-        }
         for (unsigned i = 0; i < numIn; ++i)
         {
             if (! isInletActive (static_cast<int> (i)))

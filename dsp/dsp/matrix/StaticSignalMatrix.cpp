@@ -61,17 +61,6 @@ void StaticSignalMatrix::processPairs (float** outputs, float** inputs, unsigned
     const unsigned known = std::min (numOutputs, cached);
     for (unsigned o = 0; o < known; ++o)
         connected[o] = isOutletConnected (static_cast<int> (o));
-    if (numInputs <= matrixterms::maximumTerms && numOutputs <= cached)
-    {
-        bool active[matrixterms::maximumTerms];
-        for (unsigned i = 0; i < numInputs; ++i)
-            active[i] = isInletActive (static_cast<int> (i));
-        // Each output once, with the terms of the active inputs in input
-        // order: the same sums as the pairwise loop below.
-        if (matrixterms::accumulateSteady (outputs, inputs, numInputs, numOutputs, gains.data(), connected, active,
-                                           0.0001f, n))
-            return;
-    }
     for (unsigned i = 0; i < numInputs; ++i)
     {
         if (! isInletActive (static_cast<int> (i)))

@@ -32,7 +32,7 @@ void MultiFadedHLShelf::process (float** outputs, float** inputs, unsigned n)
     unsigned c = 0;
     for (; c < numChannels; ++c)
     {
-        if (inletConnected[c] == 0 || outletConnected[c] == 0 || ! children[c]->isSteadyUnitGainNow())
+        if (! isSteadyUnitGainAt (children, inletConnected, outletConnected, c))
             break;
         float* out = outputs[c];
         const float* in = inputs[c];

@@ -47,13 +47,19 @@ public:
     bool isSteadyUnitGain() const noexcept
     {
         const unsigned numChannels = static_cast<unsigned> (channels.size());
-        FadedHLShelf* const* children = channels.data();
-        const std::uint16_t* inletConnected = analyzer.inletConnected.data();
-        const std::uint16_t* outletConnected = analyzer.outletConnected.data();
         for (unsigned c = 0; c < numChannels; ++c)
-            if (inletConnected[c] == 0 || outletConnected[c] == 0 || ! children[c]->isSteadyUnitGainNow())
+            if (! isSteadyUnitGainAt (channels.data(), analyzer.inletConnected.data(),
+                                      analyzer.outletConnected.data(), c))
                 return false;
         return true;
+    }
+
+    /** Channel c connected (inlet and outlet) and its shelf flat with unit
+        gain, nothing due, from the channel table and the connection flags. */
+    static bool isSteadyUnitGainAt (FadedHLShelf* const* children, const std::uint16_t* inletConnected,
+                                    const std::uint16_t* outletConnected, unsigned c) noexcept
+    {
+        return inletConnected[c] != 0 && outletConnected[c] != 0 && children[c]->isSteadyUnitGainNow();
     }
 
     bool processOscMessage (const OSCMessage& message, int& origin) override;
