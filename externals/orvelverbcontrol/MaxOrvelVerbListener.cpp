@@ -113,10 +113,9 @@ void appendPointInFormat (AtomList& list, const olv::Point3& point, Format forma
 
 t_symbol* outputFormatSymbol (Format format)
 {
-    const auto code = static_cast<std::int32_t> (format);
-    if (code < static_cast<std::int32_t> (Format::xyz) || code > static_cast<std::int32_t> (Format::z))
-        return orvelmax_sym (kSym_none);
-    return gensym (olv::Coordinates::formatToString (format).c_str());
+    olv::String name;
+    viewer_formatname (format, name); // "none" out of range
+    return gensym (name.c_str());
 }
 
 void outputSpeakers (const float* positions, long count, void* outlet, Format format)

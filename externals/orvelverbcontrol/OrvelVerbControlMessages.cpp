@@ -52,7 +52,7 @@ using PanelValueSetter = void (OrvelVerbComponent::*) (float);
 
 struct ValueHandler
 {
-    OrvelMaxSymbol name; ///< kNumOrvelMaxSymbols: roomsize, compared with a symbol made per call
+    OrvelMaxSymbol name;
     const char* text;    ///< after "invalid message : "
     PanelValueSetter setter;
 };
@@ -76,7 +76,7 @@ const ValueHandler kValueHandlers[] = {
     { kSym_reverb_start, "reverbstart", &OrvelVerbComponent::setReverbStart },
     { kSym_modaldensity, "modaldensity", &OrvelVerbComponent::setModalDensity },
     { kSym_roomairrolloff, "roomairabsorptionfrequency", &OrvelVerbComponent::setRoomAirRolloff },
-    { kNumOrvelMaxSymbols, "room size", &OrvelVerbComponent::setRoomSize },
+    { kSym_roomsize, "room size", &OrvelVerbComponent::setRoomSize },
 };
 constexpr int kNumValueHandlers = static_cast<int> (sizeof kValueHandlers / sizeof kValueHandlers[0]);
 
@@ -224,13 +224,9 @@ DeferredHandler findHandler (t_symbol* name, bool& takesAtoms)
 {
     static const auto valueFns = valueHandlerFunctions (std::make_integer_sequence<int, kNumValueHandlers>());
     takesAtoms = true;
-    t_symbol* roomsize = gensym ("roomsize");
     for (int i = 0; i < kNumValueHandlers; ++i)
-    {
-        const OrvelMaxSymbol s = kValueHandlers[i].name;
-        if (name == (s == kNumOrvelMaxSymbols ? roomsize : sym (s)))
+        if (name == sym (kValueHandlers[i].name))
             return valueFns[static_cast<size_t> (i)];
-    }
     for (const NamedHandler& h : kOtherHandlers)
         if (name == sym (h.name))
         {
@@ -379,7 +375,7 @@ void orvelverb_control_roomsize (t_orvelverb_control* x, t_symbol* s, long ac, t
         invalid (x, "roomsize", ac, av);
         return;
     }
-    orvelverb_control_defer_msg (x, gensym ("roomsize"), ac, av);
+    orvelverb_control_defer_msg (x, sym (kSym_roomsize), ac, av);
 }
 
 void orvelverb_control_bang (t_orvelverb_control* x)
