@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Checks examples/control.patch on a display: runs `maxhost control.patch`
-# with its wait shortened to 1 s (a copy in a temporary folder) and, while it
+# with its wait shortened to 3 s (a copy in a temporary folder; long enough
+# for a loaded machine to list the window) and, while it
 # runs, looks for its window: a top-level window titled "window", 935 x 462
 # at x 800, y 50 (xwininfo -root -tree). Then maxhost must end with status 0.
 # Rerun (under a display): /usr/bin/python3 examples/check-control.py build/release/bin/maxhost examples/control.patch
@@ -22,7 +23,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         short = os.path.join(folder, "control.patch")
         with open(short, "w") as f:
-            f.write(text.replace("wait 10", "wait 1"))
+            f.write(text.replace("wait 10", "wait 3"))
         run = subprocess.Popen([maxhost, short], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         found = False
         deadline = time.monotonic() + 60  # a generous bound for a slow machine

@@ -90,6 +90,14 @@ struct Pair
         return true;
     }
 };
+/** Gives the wide-kernel switch back its detected value when a test ends,
+    however it ends. */
+struct WideKernelsRestored
+{
+    const bool detected = olv::VectorOps::wide::enabled;
+    ~WideKernelsRestored() { olv::VectorOps::wide::enabled = detected; }
+};
+
 } // namespace
 
 TEST (ReverbSteady, LaneKernelMatchesTheBlockPathToTheBit)
@@ -103,7 +111,8 @@ TEST (ReverbSteady, LaneKernelMatchesTheBlockPathToTheBit)
         { 8, true, 48000.0f, 64, false },  { 12, true, 48000.0f, 512, true }, { 13, false, 96000.0f, 64, true },
         { 16, true, 48000.0f, 64, true },  { 16, false, 44100.0f, 512, false },
     };
-    const bool wide = olv::VectorOps::wide::enabled;
+    const WideKernelsRestored restore;
+    const bool wide = restore.detected;
     for (const Case& c : cases)
     {
         SCOPED_TRACE ("lines " + std::to_string (c.lines) + (c.air ? " air" : "") + (c.eightLanes ? "" : " four lanes"));
@@ -138,7 +147,6 @@ TEST (ReverbSteady, LaneKernelMatchesTheBlockPathToTheBit)
         EXPECT_GT (p.steadyBlocks, steadyBefore + 100u);
         EXPECT_GT (p.blockPathBlocks, 10u);
     }
-    olv::VectorOps::wide::enabled = wide;
 }
 
 TEST (ReverbSteady, KeptFrameFollowsEveryChange)
@@ -210,7 +218,8 @@ TEST (ReverbSteady, KeptFrameFollowsEveryChange)
               EXPECT_TRUE (r.processOscMessage (m, origin));
           } },
     };
-    const bool wide = olv::VectorOps::wide::enabled;
+    const WideKernelsRestored restore;
+    const bool wide = restore.detected;
     for (const Case& c : { Case { 8, true, 48000.0f, 64, true }, Case { 16, false, 48000.0f, 512, true },
                            Case { 8, true, 48000.0f, 64, false } })
     {
@@ -250,5 +259,4 @@ TEST (ReverbSteady, KeptFrameFollowsEveryChange)
         p.lanes.setSteadyBlockLimit (1000);
         ASSERT_TRUE (steadyRun()) << "limit 1000: " << where;
     }
-    olv::VectorOps::wide::enabled = wide;
 }
