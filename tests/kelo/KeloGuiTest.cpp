@@ -36,11 +36,11 @@ TEST (KeloGui, PopupMenuShownAndDismissed)
     menu.addItem (1, "one");
     menu.addItem (2, "two");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c), [&] (int r) { result = r; });
-    kelotest::pumpMessages();
+    kelotest::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    kelotest::pumpMessages();
+    kelotest::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_EQ (result, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     c.removeFromDesktop();
@@ -55,10 +55,10 @@ TEST (KeloGui, PlaneRightClickOpensViewerMenuDismissedHarmlessly)
     const auto settingsBefore = plane.getViewerSettings();
 
     plane.mouseDown (kelotest::makeMouseEvent (plane, 100, 100, juce::ModifierKeys::rightButtonModifier));
-    kelotest::pumpMessages();
+    kelotest::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    kelotest::pumpMessages();
+    kelotest::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     const auto settingsAfter = plane.getViewerSettings();
     EXPECT_EQ (settingsAfter.speakersEditable, settingsBefore.speakersEditable);

@@ -17,6 +17,18 @@ int pumpMessages (int maxMessages)
     return count;
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    pumpMessages();
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (pumpMessages() == 0)
+            juce::Thread::sleep (1);
+    }
+    return done();
+}
+
 juce::Image render (juce::Component& component)
 {
     juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true);

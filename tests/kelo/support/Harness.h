@@ -5,12 +5,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace kelotest
 {
 /** Dispatches pending JUCE messages until none is left (never waits for
     new ones); returns how many ran. Stops after maxMessages. */
 int pumpMessages (int maxMessages = 100000);
+
+/** Dispatches JUCE messages, waiting for new ones, until done() holds or
+    timeoutMs pass (a bound for a loaded machine, not a timing); returns
+    done(). */
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 10000);
 
 /** The component (and its children) painted into a new ARGB image of its
     size, starting transparent. No display needed. */
