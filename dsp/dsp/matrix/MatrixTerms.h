@@ -4,6 +4,7 @@
 // held in a register across the terms. Only for dsp/dsp/matrix.
 
 #include "dsp/containers/Vector.h"
+#include "dsp/dsp/matrix/SampleTerms.h"
 #include "dsp/math/VectorOps.h"
 
 #include <algorithm>
@@ -102,13 +103,33 @@ public:
         index.swap (newIndex);
         counts.swap (newCounts);
         termGains.swap (newGains);
+        sample.invalidate();
         sizeInputs = numInputs;
         sizeOutputs = numOutputs;
         valid = false;
     }
 
     /** The gains changed: gather the terms again at the next block. */
-    void invalidate() noexcept { valid = false; }
+    void invalidate() noexcept
+    {
+        valid = false;
+        sample.invalidate();
+    }
+
+    /** The matrix's connection or activity flags may have changed (after
+        the change). Thread: any. */
+    void touchFlags() noexcept { sample.touchFlags(); }
+
+    /** accumulateSample through the one-sample sums made by an earlier
+        accumulateSample for these pointers, the flags untouched since (see
+        SampleTerms); false, with nothing done, otherwise. */
+    OLV_MATRIX_TERMS_INLINE bool runSample (float* const* outputs, float* const* inputs) noexcept
+    {
+        if (! sample.ready (outputs, inputs))
+            return false;
+        sample.run();
+        return true;
+    }
 
     /** The steady block (see the class note) from the gains, the host's
         connection and activity flags (non-zero: true) and the threshold;
@@ -166,13 +187,24 @@ public:
 
     /** accumulate with n = 1 once the terms are gathered (false, with
         nothing done, before, or where accumulate gives false): each output's
-        sum in a register, with no block set-up. */
+        sum in a register, with no block set-up. Makes the one-sample sums
+        that runSample then takes while the pointers and flags stay. */
     OLV_MATRIX_TERMS_INLINE bool accumulateSample (float* const* outputs, float* const* inputs, unsigned numInputs,
                                                    unsigned numOutputs, const std::uint16_t* connected,
-                                                   const std::uint16_t* active) const noexcept
+                                                   const std::uint16_t* active) noexcept
     {
         if (! valid || numInputs != sizeInputs || numOutputs != sizeOutputs)
             return false;
+        // The one-sample sums made for these pointers and flags, or made
+        // for them where the written outputs meet no input they read.
+        sample.takeFlags();
+        if (sample.matches (outputs, inputs, numInputs, numOutputs, connected, active)
+            || sample.build (outputs, inputs, numInputs, numOutputs, connected, active, counts.data(), index.data(),
+                             termGains.data()))
+        {
+            sample.run();
+            return true;
+        }
         if (! apart (outputs, numOutputs, inputs, numInputs, 1))
             return false;
         const std::uint16_t* terms = counts.data();
@@ -224,12 +256,15 @@ private:
             }
             counts[o] = static_cast<std::uint16_t> (terms);
         }
+        sample.invalidate();
         valid = true;
     }
 
     Vector<std::uint16_t> index;
     Vector<std::uint16_t> counts;
     Vector<float> termGains;
+    /** The one-sample sums of the terms, made by accumulateSample. */
+    SampleTerms sample;
     unsigned sizeInputs = 0;
     unsigned sizeOutputs = 0;
     bool valid = false;

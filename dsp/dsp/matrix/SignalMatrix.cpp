@@ -126,19 +126,25 @@ bool SignalMatrix::isSettled() const noexcept
     return true;
 }
 
-void SignalMatrix::processAccumulateSample (float** outputs, float** inputs) noexcept
+void SignalMatrix::stepGridPastEnd() noexcept
 {
-    // One steady sample: the kept terms' sums, and the grid one step on.
+    std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + 1;
+    if (position >= static_cast<std::uint64_t> (rampLength))
+        position = rampLength == 0 ? 0 : position % static_cast<std::uint64_t> (rampLength);
+    rampPosition = static_cast<int32_t> (position);
+}
+
+void SignalMatrix::processSample (float** outputs, float** inputs) noexcept
+{
+    // One steady sample: the kept terms' sums (making the one-sample sums
+    // for the next ones), and the grid one step on.
     if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
     {
         const InletsActivityAnalyzer& flags = getAnalyzer();
         if (terms.accumulateSample (outputs, inputs, numInputs, numOutputs, flags.outletConnected.data(),
                                     flags.inletActive.data()))
         {
-            std::uint64_t position = static_cast<std::uint64_t> (rampPosition) + 1;
-            if (position >= static_cast<std::uint64_t> (rampLength))
-                position = rampLength == 0 ? 0 : position % static_cast<std::uint64_t> (rampLength);
-            rampPosition = static_cast<int32_t> (position);
+            stepGridPastEnd();
             return;
         }
     }
@@ -278,6 +284,30 @@ void SignalMatrix::processReplace (float** outputs, float** inputs, unsigned n) 
         if (isOutletConnected (static_cast<int> (o)))
             VectorOps::zero (outputs[o], n);
     processAccumulate (outputs, inputs, n);
+}
+
+void SignalMatrix::setConnections (const short* counts)
+{
+    AudioProcessorWithOscInAudioInterrupt::setConnections (counts);
+    terms.touchFlags();
+}
+
+void SignalMatrix::setNumInlets (unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::setNumInlets (n);
+    terms.touchFlags();
+}
+
+void SignalMatrix::setNumOutlets (unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::setNumOutlets (n);
+    terms.touchFlags();
+}
+
+void SignalMatrix::analyseInlets (float** inputs, unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::analyseInlets (inputs, n);
+    terms.touchFlags();
 }
 
 } // namespace olv

@@ -66,17 +66,46 @@ public:
 
     /** processAccumulate (outputs, inputs, 1), to the bit: a steady sample
         (nothing changed, every gain at its target) through the terms kept by earlier blocks without
-        the block set-up. Thread: audio. */
-    void processAccumulateSample (float** outputs, float** inputs) noexcept;
+        the block set-up; while the channel pointers, the inputs' activity
+        and the outputs' connections stay those of the sample before, through
+        the sums made for them. Thread: audio. */
+    OLV_MATRIX_TERMS_INLINE void processAccumulateSample (float** outputs, float** inputs) noexcept
+    {
+        if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
+        {
+            if (terms.runSample (outputs, inputs))
+            {
+                // The grid one step on (the position stays below the length).
+                const int32_t next = rampPosition + 1;
+                if (next < rampLength)
+                    rampPosition = next;
+                else
+                    stepGridPastEnd();
+                return;
+            }
+        }
+        processSample (outputs, inputs);
+    }
 
     /** Zeroes the connected outputs, then processAccumulate. Thread: audio. */
     void processReplace (float** outputs, float** inputs, unsigned n) noexcept;
 
     void process (float** outputs, float** inputs, unsigned n) override { processReplace (outputs, inputs, n); }
+
+    // The flag setters and the analysis, each also telling the one-sample
+    // sums that the flags may have changed.
+    void setConnections (const short* counts) override;
+    void setNumInlets (unsigned n) override;
+    void setNumOutlets (unsigned n) override;
+    void analyseInlets (float** inputs, unsigned n) override;
     void sampleRateChanged (float newRate) override;
 
 private:
     void applyRampTime() noexcept;
+    /** processAccumulateSample past the sums made for the last sample. */
+    void processSample (float** outputs, float** inputs) noexcept;
+    /** The grid one step on from its last position, or with no smoothing. */
+    void stepGridPastEnd() noexcept;
     void endSegment() noexcept;
     /** Every pair's start, end and target gains the same finite value, bit
         for bit: segments then change nothing. */

@@ -23,9 +23,10 @@ void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
     gainsChanged.store (true, std::memory_order_release);
 }
 
-void StaticSignalMatrix::processAccumulateSample (float** outputs, float** inputs) noexcept
+void StaticSignalMatrix::processSample (float** outputs, float** inputs) noexcept
 {
-    // The kept terms while the gains stay the same.
+    // The kept terms while the gains stay the same (making the one-sample
+    // sums for the next samples).
     if (! gainsChanged.load (std::memory_order_acquire))
     {
         const InletsActivityAnalyzer& flags = getAnalyzer();
@@ -87,6 +88,30 @@ void StaticSignalMatrix::processReplace (float** outputs, float** inputs, unsign
             processAccumulate (outputs, inputs, n);
             return;
         }
+}
+
+void StaticSignalMatrix::setConnections (const short* counts)
+{
+    AudioProcessorWithOscInAudioInterrupt::setConnections (counts);
+    terms.touchFlags();
+}
+
+void StaticSignalMatrix::setNumInlets (unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::setNumInlets (n);
+    terms.touchFlags();
+}
+
+void StaticSignalMatrix::setNumOutlets (unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::setNumOutlets (n);
+    terms.touchFlags();
+}
+
+void StaticSignalMatrix::analyseInlets (float** inputs, unsigned n)
+{
+    AudioProcessorWithOscInAudioInterrupt::analyseInlets (inputs, n);
+    terms.touchFlags();
 }
 
 } // namespace olv

@@ -32,8 +32,18 @@ public:
 
     /** processAccumulate (outputs, inputs, 1), to the bit: a steady sample
         (the gains unchanged) through the terms kept by earlier blocks without
-        the block set-up. Thread: audio. */
-    void processAccumulateSample (float** outputs, float** inputs) noexcept;
+        the block set-up; while the channel pointers, the inputs' activity
+        and the outputs' connections stay those of the sample before, through
+        the sums made for them. Thread: audio. */
+    OLV_MATRIX_TERMS_INLINE void processAccumulateSample (float** outputs, float** inputs) noexcept
+    {
+        if (! gainsChanged.load (std::memory_order_acquire))
+        {
+            if (terms.runSample (outputs, inputs))
+                return;
+        }
+        processSample (outputs, inputs);
+    }
 
     /** Zeroes the connected outputs; then, when some inlet is connected and
         active, processAccumulate. */
@@ -41,7 +51,16 @@ public:
 
     void process (float** outputs, float** inputs, unsigned n) override { processReplace (outputs, inputs, n); }
 
+    // The flag setters and the analysis, each also telling the one-sample
+    // sums that the flags may have changed.
+    void setConnections (const short* counts) override;
+    void setNumInlets (unsigned n) override;
+    void setNumOutlets (unsigned n) override;
+    void analyseInlets (float** inputs, unsigned n) override;
+
 private:
+    /** processAccumulateSample past the sums made for the last sample. */
+    void processSample (float** outputs, float** inputs) noexcept;
     /** processAccumulate without the kept terms: the steady sums or the pairs. */
     void processPairs (float** outputs, float** inputs, unsigned n) noexcept;
 
