@@ -349,7 +349,15 @@ void keep (Frame& f) noexcept
             f.decayLanes[r][c] = f.decayTaps[c][tap[r]];
             f.airLanes[r][c] = f.air ? f.airTaps[c][tap[r]] : 0.0f;
         }
+        for (unsigned r = 0; r < 2; ++r)
+        {
+            f.decayLaneStates[r][c] = f.decayStates[c][r];
+            f.airLaneStates[r][c] = f.air ? f.airStates[c][r] : 0.0f;
+        }
     }
+#if defined(__x86_64__)
+    detail::chooseOneWide (f);
+#endif
 }
 
 void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept
