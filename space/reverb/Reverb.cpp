@@ -324,6 +324,9 @@ void Reverb::process (float** out, float** in, unsigned n)
     processBlock (out, in, n);
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps process's kept shortcut free of this frame
+#endif
 void Reverb::processBlock (float** out, float** in, unsigned n)
 {
     if (kept)

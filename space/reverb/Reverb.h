@@ -140,7 +140,7 @@ private:
 
     /** A block off the kept frame (dropped first if kept): on the steady
         lane kernel or the block path. */
-    [[gnu::noinline]] void processBlock (float** outputs, float** inputs, unsigned n);
+    void processBlock (float** outputs, float** inputs, unsigned n);
     /** The whole block through the lane kernel when every line is steady;
         false, changing nothing the block path depends on, otherwise. */
     bool processSteady (float** outputs, float** inputs, unsigned n) noexcept;
