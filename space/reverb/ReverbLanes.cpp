@@ -369,6 +369,15 @@ void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, u
 #endif
 }
 
+void moveWriteIndices (Frame& f) noexcept
+{
+#if defined(__x86_64__)
+    detail::moveWriteIndicesWide (f);
+#else
+    (void) f;
+#endif
+}
+
 void run (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept
 {
     switch (f.numLines)
@@ -412,6 +421,8 @@ bool canKeep (const Frame&) noexcept
 void keep (Frame&) noexcept {}
 
 void runKept (Frame&, float* const*, const float* const*, unsigned, uint64_t) noexcept {}
+
+void moveWriteIndices (Frame&) noexcept {}
 #endif
 } // namespace reverblanes
 } // namespace Vort

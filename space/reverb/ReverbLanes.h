@@ -108,5 +108,9 @@ void keep (Frame& frame) noexcept;
     updated there and in the sections, as run updates them. Only where
     canKeep. */
 void runKept (Frame& frame, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept;
+
+/** Each line's write index to (writePosition + offset) & mask, after
+    runKept (offset moved by the caller). Only where canKeep. */
+void moveWriteIndices (Frame& frame) noexcept;
 } // namespace reverblanes
 } // namespace Vort

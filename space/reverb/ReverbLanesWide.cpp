@@ -314,6 +314,25 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     }
 }
 
+/** Each line's write index to (writePosition + offset) & mask, four lines
+    to a vector. */
+template <unsigned N>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) void moveWriteIndices (Frame& f, uint64_t offset) noexcept
+{
+    typedef uint64_t Index4 __attribute__ ((vector_size (32)));
+    #pragma GCC unroll 4
+    for (unsigned q = 0; q < N / 4; ++q)
+    {
+        Index4 position, mask;
+        std::memcpy (&position, f.writePosition + 4 * q, sizeof (position));
+        std::memcpy (&mask, f.mask + 4 * q, sizeof (mask));
+        const Index4 index = (position + offset) & mask;
+        #pragma GCC unroll 4
+        for (unsigned l = 0; l < 4; ++l)
+            f.lines[4 * q + l]->setWrappedWriteIndex (index[l]);
+    }
+}
+
 /** runWide's single kept sample, then the offset and the lines' write
     indices one further. */
 template <unsigned N, bool Air, bool Product>
@@ -323,19 +342,7 @@ OLV_LANES_WIDE __attribute__ ((flatten)) void runOneKept (Frame& f, float* const
     runWide<N, Air, Product, true, true> (f, out, in, 1, at);
     const uint64_t next = at + 1;
     f.offset = next;
-    // The write indices, four lines to a vector: (position + offset) & mask.
-    typedef uint64_t Index4 __attribute__ ((vector_size (32)));
-    #pragma GCC unroll 4
-    for (unsigned q = 0; q < N / 4; ++q)
-    {
-        Index4 position, mask;
-        std::memcpy (&position, f.writePosition + 4 * q, sizeof (position));
-        std::memcpy (&mask, f.mask + 4 * q, sizeof (mask));
-        const Index4 index = (position + next) & mask;
-        #pragma GCC unroll 4
-        for (unsigned l = 0; l < 4; ++l)
-            f.lines[4 * q + l]->setWrappedWriteIndex (index[l]);
-    }
+    moveWriteIndices<N> (f, next);
 }
 
 template <unsigned N, bool Air, bool Kept = false>
@@ -375,6 +382,14 @@ OLV_LANES_WIDE void runEightWideKept (Frame& f, float* const* out, const float* 
     else if (f.numLines == 16)
         f.air ? runWideAir<16, true, true> (f, out, in, n, offset)
               : runWideAir<16, false, true> (f, out, in, n, offset);
+}
+
+OLV_LANES_WIDE void moveWriteIndicesWide (Frame& f) noexcept
+{
+    if (f.numLines == 8)
+        moveWriteIndices<8> (f, f.offset);
+    else if (f.numLines == 16)
+        moveWriteIndices<16> (f, f.offset);
 }
 
 OLV_LANES_WIDE bool runEightWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept

@@ -109,13 +109,8 @@ void Reverb::processKept (float** out, float** in, unsigned n) noexcept
 {
     reverblanes::Frame& f = steadyFrame;
     reverblanes::runKept (f, out, in, n, f.offset);
-    const uint64_t offset = f.offset + n;
-    f.offset = offset;
-    const unsigned numLines = f.numLines;
-    const std::unique_ptr<olv::Delay>* lineTable = lines.data();
-#pragma GCC unroll 16
-    for (unsigned c = 0; c < numLines; ++c)
-        lineTable[c]->setWriteIndex (f.writePosition[c] + offset);
+    f.offset += n;
+    reverblanes::moveWriteIndices (f);
     lastSubBlocks = n <= keptSubBlock ? 1u : (n + keptSubBlock - 1) / keptSubBlock;
     lastBlockSteady = true;
 }
