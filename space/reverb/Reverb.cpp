@@ -304,15 +304,33 @@ unsigned Reverb::getSubBlockLength() const noexcept
 //==============================================================================
 void Reverb::process (float** out, float** in, unsigned n)
 {
-    if (kept)
+    // The kept frame's checks first, each call a straight jump onwards.
+    reverblanes::Frame& f = steadyFrame;
+    if (kept && keptChanges == changes.load (std::memory_order_acquire))
     {
-        if (n <= keptRoom && n <= steadyBlockLimit && keptChanges == changes.load (std::memory_order_acquire))
+        if (n == 1 && f.offset < keptEnd)
+        {
+            // The kept sample in one call (it moves the write indices).
+            lastSubBlocks = 1;
+            f.runOne (f, out, in);
+            return;
+        }
+        if (n <= keptEnd - f.offset && n <= steadyBlockLimit)
         {
             processKept (out, in, n);
             return;
         }
-        dropKept();
     }
+    processBlock (out, in, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps process's kept shortcut free of this frame
+#endif
+void Reverb::processBlock (float** out, float** in, unsigned n)
+{
+    if (kept)
+        dropKept();
     if (tr0Ramp.isRamping())
     {
         tr0Ramp.advance (std::min<uint64_t> (n, tr0Ramp.getRemainingSamples()));

@@ -138,6 +138,9 @@ public:
 private:
     static constexpr unsigned subBlockSize = 64;
 
+    /** A block off the kept frame (dropped first if kept): on the steady
+        lane kernel or the block path. */
+    void processBlock (float** outputs, float** inputs, unsigned n);
     /** The whole block through the lane kernel when every line is steady;
         false, changing nothing the block path depends on, otherwise. */
     bool processSteady (float** outputs, float** inputs, unsigned n) noexcept;
@@ -185,11 +188,12 @@ private:
     /** While kept, steady blocks (8 or 16 lines, eight to a vector) run on
         steadyFrame as the last full check built it, with its coefficients in
         lane rows, for as long as changes stays keptChanges and no line wraps:
-        keptOffset samples have run since its positions, keptRoom may run
-        before a line wraps; keptSubBlock is the sub-block length then. */
+        steadyFrame.offset samples have run since its positions, keptEnd may
+        run from them before a line wraps; keptSubBlock is the sub-block
+        length then. */
     bool kept = false;
     uint32_t keptChanges = 0;
-    uint64_t keptOffset = 0, keptRoom = 0;
+    uint64_t keptEnd = 0;
     unsigned keptSubBlock = 1;
 };
 

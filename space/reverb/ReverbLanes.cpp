@@ -349,7 +349,15 @@ void keep (Frame& f) noexcept
             f.decayLanes[r][c] = f.decayTaps[c][tap[r]];
             f.airLanes[r][c] = f.air ? f.airTaps[c][tap[r]] : 0.0f;
         }
+        for (unsigned r = 0; r < 2; ++r)
+        {
+            f.decayLaneStates[r][c] = f.decayStates[c][r];
+            f.airLaneStates[r][c] = f.air ? f.airStates[c][r] : 0.0f;
+        }
     }
+#if defined(__x86_64__)
+    detail::chooseOneWide (f);
+#endif
 }
 
 void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept
@@ -358,6 +366,15 @@ void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, u
     detail::runEightWideKept (f, out, in, n, offset);
 #else
     (void) f, (void) out, (void) in, (void) n, (void) offset;
+#endif
+}
+
+void moveWriteIndices (Frame& f) noexcept
+{
+#if defined(__x86_64__)
+    detail::moveWriteIndicesWide (f);
+#else
+    (void) f;
 #endif
 }
 
@@ -404,6 +421,8 @@ bool canKeep (const Frame&) noexcept
 void keep (Frame&) noexcept {}
 
 void runKept (Frame&, float* const*, const float* const*, unsigned, uint64_t) noexcept {}
+
+void moveWriteIndices (Frame&) noexcept {}
 #endif
 } // namespace reverblanes
 } // namespace Vort

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace olv
+{
+class Delay;
+}
+
 namespace Vort
 {
 /** The late stage's steady state in one pass per sample, the lines side by
@@ -56,6 +61,18 @@ struct Frame
         by keep, for runKept). */
     alignas (32) float decayLanes[5][maximumLines] {};
     alignas (32) float airLanes[5][maximumLines] {};
+    /** While kept: the sections' states lane by lane (rows s1 s2), which
+        the kept runs read, and write with the sections' own states. */
+    alignas (32) float decayLaneStates[2][maximumLines] {};
+    alignas (32) float airLaneStates[2][maximumLines] {};
+    /** While kept: the samples run since the positions, and the lines whose
+        write indices runOne moves. */
+    uint64_t offset = 0;
+    olv::Delay* lines[maximumLines] {};
+    /** One sample on the kept frame (set by keep): what runKept gives for
+        n = 1 at offset; then offset one further and each line's write index
+        (writePosition + offset) & mask. */
+    void (*runOne) (Frame& frame, float* const* out, const float* const* in) noexcept = nullptr;
 };
 
 /** True where the lane kernel is built (GCC or Clang vector extensions);
@@ -80,14 +97,20 @@ void run (Frame& frame, float* const* out, const float* const* in, unsigned n) n
     eight to a vector with AVX2). */
 bool canKeep (const Frame& frame) noexcept;
 
-/** Copies the sections' coefficients (decayTaps, airTaps) into the lane
-    rows, for the runKept calls that follow while they stay. */
+/** Copies the sections' coefficients (decayTaps, airTaps) and states into
+    the lane rows, for the runKept and runOne calls that follow while they
+    stay, and chooses runOne. Only where canKeep. */
 void keep (Frame& frame) noexcept;
 
 /** What run gives for n samples once the frame's positions have moved by
     offset samples (offset + n <= piece, no wrap), with the coefficients
-    that keep copied; the section states are read and updated as run does.
-    Only where canKeep. */
+    that keep copied; the section states are read from the lane rows and
+    updated there and in the sections, as run updates them. Only where
+    canKeep. */
 void runKept (Frame& frame, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept;
+
+/** Each line's write index to (writePosition + offset) & mask, after
+    runKept (offset moved by the caller). Only where canKeep. */
+void moveWriteIndices (Frame& frame) noexcept;
 } // namespace reverblanes
 } // namespace Vort

@@ -96,6 +96,10 @@ bool runEightWide (Frame& frame, float* const* out, const float* const* in, unsi
 /** runKept for 8 or 16 lines, with AVX2 (the caller checks). */
 void runEightWideKept (Frame& frame, float* const* out, const float* const* in, unsigned n,
                        uint64_t offset) noexcept;
+/** keep's choice of runOne for 8 or 16 lines, with AVX2 (the caller checks). */
+void chooseOneWide (Frame& frame) noexcept;
+/** moveWriteIndices for 8 or 16 lines, with AVX2 (the caller checks). */
+void moveWriteIndicesWide (Frame& frame) noexcept;
 #endif
 } // namespace detail
 #endif

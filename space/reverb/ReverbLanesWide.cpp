@@ -1,5 +1,7 @@
 #include "space/reverb/ReverbLanesDetail.h"
 
+#include "dsp/dsp/delays/Delay.h"
+
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 // Eight lines in one AVX register on processors that have AVX2 (the caller
 // checks at run time); every lane gets the operations of the four-lane
@@ -55,9 +57,9 @@ struct WideSection
         high.store (states, first + 4, first + 8);
     }
 
-    /** load, with the coefficients from keep's lane rows. */
+    /** load, with the coefficients and states from keep's lane rows. */
     OLV_LANES_WIDE inline __attribute__ ((always_inline)) void loadKept (const float (*lanes)[maximumLines],
-                                                                         float* const* states,
+                                                                         const float (*laneStates)[maximumLines],
                                                                          unsigned first) noexcept
     {
         b0 = load8 (lanes[0] + first);
@@ -65,23 +67,18 @@ struct WideSection
         b2 = load8 (lanes[2] + first);
         a1 = load8 (lanes[3] + first);
         a2 = load8 (lanes[4] + first);
-        // Each line's pair (s1, s2) in one load: q holds lines 0 1 | 4 5,
-        // r lines 2 3 | 6 7; the lanes are picked within each half.
-        float* const* st = states + first;
-        const Float8 q = join (pairs (st[0], st[1]), pairs (st[4], st[5]));
-        const Float8 r = join (pairs (st[2], st[3]), pairs (st[6], st[7]));
-        s1 = __builtin_shufflevector (q, r, 0, 2, 8, 10, 4, 6, 12, 14);
-        s2 = __builtin_shufflevector (q, r, 1, 3, 9, 11, 5, 7, 13, 15);
+        s1 = load8 (laneStates[0] + first);
+        s2 = load8 (laneStates[1] + first);
     }
 
-    /** The two states of lines a and b side by side. */
-    OLV_LANES_WIDE static inline Float4 pairs (const float* a, const float* b) noexcept
+    /** store, and the states into the lane rows. */
+    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void storeKept (float (*laneStates)[maximumLines],
+                                                                          float* const* states,
+                                                                          unsigned first) const noexcept
     {
-        typedef float Float2 __attribute__ ((vector_size (8)));
-        Float2 x, y;
-        std::memcpy (&x, a, sizeof (x));
-        std::memcpy (&y, b, sizeof (y));
-        return __builtin_shufflevector (x, y, 0, 1, 2, 3);
+        store8 (laneStates[0] + first, s1);
+        store8 (laneStates[1] + first, s2);
+        store (states, first);
     }
 
     /** runCascade's three lines, lane by lane. */
@@ -209,9 +206,9 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     {
         if constexpr (Kept)
         {
-            decay[k].loadKept (f.decayLanes, f.decayStates, 8 * k);
+            decay[k].loadKept (f.decayLanes, f.decayLaneStates, 8 * k);
             if constexpr (Air)
-                air[k].loadKept (f.airLanes, f.airStates, 8 * k);
+                air[k].loadKept (f.airLanes, f.airLaneStates, 8 * k);
         }
         else
         {
@@ -302,10 +299,50 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
-        decay[k].store (f.decayStates, 8 * k);
-        if constexpr (Air)
-            air[k].store (f.airStates, 8 * k);
+        if constexpr (Kept)
+        {
+            decay[k].storeKept (f.decayLaneStates, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].storeKept (f.airLaneStates, f.airStates, 8 * k);
+        }
+        else
+        {
+            decay[k].store (f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].store (f.airStates, 8 * k);
+        }
     }
+}
+
+/** Each line's write index to (writePosition + offset) & mask, four lines
+    to a vector. */
+template <unsigned N>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) void moveWriteIndices (Frame& f, uint64_t offset) noexcept
+{
+    typedef uint64_t Index4 __attribute__ ((vector_size (32)));
+    #pragma GCC unroll 4
+    for (unsigned q = 0; q < N / 4; ++q)
+    {
+        Index4 position, mask;
+        std::memcpy (&position, f.writePosition + 4 * q, sizeof (position));
+        std::memcpy (&mask, f.mask + 4 * q, sizeof (mask));
+        const Index4 index = (position + offset) & mask;
+        #pragma GCC unroll 4
+        for (unsigned l = 0; l < 4; ++l)
+            f.lines[4 * q + l]->setWrappedWriteIndex (index[l]);
+    }
+}
+
+/** runWide's single kept sample, then the offset and the lines' write
+    indices one further. */
+template <unsigned N, bool Air, bool Product>
+OLV_LANES_WIDE __attribute__ ((flatten)) void runOneKept (Frame& f, float* const* out, const float* const* in) noexcept
+{
+    const uint64_t at = f.offset;
+    runWide<N, Air, Product, true, true> (f, out, in, 1, at);
+    const uint64_t next = at + 1;
+    f.offset = next;
+    moveWriteIndices<N> (f, next);
 }
 
 template <unsigned N, bool Air, bool Kept = false>
@@ -313,16 +350,29 @@ OLV_LANES_WIDE void runWideAir (Frame& f, float* const* out, const float* const*
                                 uint64_t offset = 0) noexcept
 {
     const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
-    // A kept block of one sample in one straight run.
-    if (Kept && n == 1)
-        product ? runWide<N, Air, true, Kept, true> (f, out, in, n, offset)
-                : runWide<N, Air, false, Kept, true> (f, out, in, n, offset);
-    else if (product)
+    if (product)
         runWide<N, Air, true, Kept> (f, out, in, n, offset);
     else
         runWide<N, Air, false, Kept> (f, out, in, n, offset);
 }
+
+template <unsigned N, bool Air>
+inline auto chooseOne (const Frame& f) noexcept
+{
+    const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
+    return product ? &runOneKept<N, Air, true> : &runOneKept<N, Air, false>;
+}
 } // namespace
+
+void chooseOneWide (Frame& f) noexcept
+{
+    if (f.numLines == 8)
+        f.runOne = f.air ? chooseOne<8, true> (f) : chooseOne<8, false> (f);
+    else if (f.numLines == 16)
+        f.runOne = f.air ? chooseOne<16, true> (f) : chooseOne<16, false> (f);
+    else
+        f.runOne = nullptr;
+}
 
 OLV_LANES_WIDE void runEightWideKept (Frame& f, float* const* out, const float* const* in, unsigned n,
                                       uint64_t offset) noexcept
@@ -332,6 +382,14 @@ OLV_LANES_WIDE void runEightWideKept (Frame& f, float* const* out, const float* 
     else if (f.numLines == 16)
         f.air ? runWideAir<16, true, true> (f, out, in, n, offset)
               : runWideAir<16, false, true> (f, out, in, n, offset);
+}
+
+OLV_LANES_WIDE void moveWriteIndicesWide (Frame& f) noexcept
+{
+    if (f.numLines == 8)
+        moveWriteIndices<8> (f, f.offset);
+    else if (f.numLines == 16)
+        moveWriteIndices<16> (f, f.offset);
 }
 
 OLV_LANES_WIDE bool runEightWide (Frame& f, float* const* out, const float* const* in, unsigned n) noexcept

@@ -49,6 +49,7 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         line.widenWindowIfAsked();
         const uint64_t w = line.getWriteIndex(), mask = line.getMask();
         ReadPosition& cached = readPositions[c];
+        f.lines[c] = &line;
         f.ring[c] = line.getRing();
         f.mask[c] = mask;
         f.writePosition[c] = w;
@@ -92,13 +93,13 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
         lines[c]->setWriteIndex (cached.write);
     }
     lastSubBlocks = (n + maxSub - 1) / maxSub;
-    if (keepable && n <= room)
+    if (keepable && n <= room && n > 0)
     {
         reverblanes::keep (f);
         kept = true;
         keptChanges = seen;
-        keptOffset = n;
-        keptRoom = room - n;
+        f.offset = n;
+        keptEnd = room;
         keptSubBlock = maxSub;
     }
     return true;
@@ -107,15 +108,9 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
 void Reverb::processKept (float** out, float** in, unsigned n) noexcept
 {
     reverblanes::Frame& f = steadyFrame;
-    reverblanes::runKept (f, out, in, n, keptOffset);
-    const uint64_t offset = keptOffset + n;
-    keptOffset = offset;
-    keptRoom -= n;
-    const unsigned numLines = f.numLines;
-    const std::unique_ptr<olv::Delay>* lineTable = lines.data();
-#pragma GCC unroll 16
-    for (unsigned c = 0; c < numLines; ++c)
-        lineTable[c]->setWriteIndex (f.writePosition[c] + offset);
+    reverblanes::runKept (f, out, in, n, f.offset);
+    f.offset += n;
+    reverblanes::moveWriteIndices (f);
     lastSubBlocks = n <= keptSubBlock ? 1u : (n + keptSubBlock - 1) / keptSubBlock;
     lastBlockSteady = true;
 }
@@ -127,8 +122,8 @@ void Reverb::dropKept() noexcept
     for (unsigned c = 0; c < f.numLines; ++c)
     {
         ReadPosition& cached = readPositions[c];
-        cached.read = (f.readPosition[c] + keptOffset) & f.mask[c];
-        cached.write = (f.writePosition[c] + keptOffset) & f.mask[c];
+        cached.read = (f.readPosition[c] + f.offset) & f.mask[c];
+        cached.write = (f.writePosition[c] + f.offset) & f.mask[c];
         cached.mask = f.mask[c];
     }
 }

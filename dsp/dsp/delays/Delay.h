@@ -237,6 +237,9 @@ public:
     void setWriteIndex (uint64_t index) noexcept { writeIndex.store (index & mask, std::memory_order_relaxed); }
     /** writeIndex = (writeIndex + n) & mask, after a block written by hand. */
     void advanceWriteIndex (uint64_t n) noexcept { setWriteIndex (getWriteIndex() + n); }
+    /** setWriteIndex for an index already within the window (at most
+        getMask()), as an owner that wraps it itself has it. */
+    void setWrappedWriteIndex (uint64_t index) noexcept { writeIndex.store (index, std::memory_order_relaxed); }
     /** The window length minus one (reads and writes wrap with it). */
     uint64_t getMask() const noexcept { return mask; }
     /** L, the ring length in samples (a power of two). */

@@ -253,6 +253,24 @@ TEST (ReverbSteady, KeptFrameFollowsEveryChange)
             ASSERT_TRUE (steadyRun()) << where;
             EXPECT_GT (p.steadyBlocks, steadyBefore + 1000u);
         }
+        // Each change again, made between two single samples of a kept run
+        // (the frame's one-sample call on either side of it).
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE (std::string (name) + ", between single samples");
+            for (unsigned i = 0; i < 300; ++i)
+                ASSERT_TRUE (p.block (1, where)) << "before: " << where;
+            const unsigned steadyBefore = p.steadyBlocks;
+            change (p.lanes);
+            change (p.blocks);
+            ASSERT_TRUE (steadyRun()) << where;
+            EXPECT_GT (p.steadyBlocks, steadyBefore + 1000u);
+        }
+        // Single samples for longer than a ring: every line's read and write
+        // positions wrap, the kept frame ending at each wrap and built again.
+        const uint64_t ring = p.lanes.getLine (0).getRingSize();
+        for (uint64_t i = 0; i < ring + 1000; ++i)
+            ASSERT_TRUE (p.block (1, where)) << "wrapping: " << where;
         // The kernel switched off and on between steady blocks.
         p.lanes.setSteadyBlockLimit (0);
         ASSERT_TRUE (steadyRun()) << "limit 0: " << where;
