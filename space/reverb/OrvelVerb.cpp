@@ -323,12 +323,29 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     const float Gc = kept.cluster;
     const float Gr = kept.late;
 
+    // A shelf that is a copy (flat at unit gain, nothing due) is skipped:
+    // the direct path reads the inputs where it would read its copy, the
+    // shelves in place have nothing to do.
     float** sources = work.sources;
-    directFilter.process (sources, in, n);
+    const float* const* direct = in;
+    if (! directFilter.isSteadyUnitGainKept())
+    {
+        directFilter.process (sources, in, n);
+        direct = sources;
+    }
 
     float** room = work.room;
-    sumSends (room[0], sources, kept.sends, numSources, n);
-    roomFilter.process (room, room, n);
+    sumSends (room[0], direct, kept.sends, numSources, n);
+    if (! roomFilter.isSteadyUnitGainKept())
+        roomFilter.process (room, room, n);
+    // The direct gains before the outputs are cleared (they may be the inputs).
+    for (unsigned i = 0; i < numSources; ++i)
+    {
+        if (n == 1)
+            sources[i][0] = direct[i][0] * kept.directs[i];
+        else
+            scale (sources[i], direct[i], kept.directs[i], n);
+    }
 
     // The taps are read in place where they lie in one piece of the early
     // lines; the cluster and the pair only read them.
@@ -340,19 +357,13 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     reverb.process (lateChannels, clustered, n);
 
     zeroChannels (out, numSpeakers, n);
-    for (unsigned i = 0; i < numSources; ++i)
-    {
-        if (n == 1)
-            sources[i][0] = sources[i][0] * kept.directs[i];
-        else
-            scaleInPlace (sources[i], kept.directs[i], n);
-    }
     directPanner->processAccumulate (out, sources, n);
 
     // numInternals is 2..16 once configured.
     float** pair = work.pair;
     weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
-    earlyFilter.process (pair, pair, n);
+    if (! earlyFilter.isSteadyUnitGainKept())
+        earlyFilter.process (pair, pair, n);
     earlyPanner->processAccumulate (out, pair, n);
 
     // A chunk that fills the buffers takes each mix as one run over the
@@ -363,7 +374,8 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
         scale (mixed[0], clustered[0], Gc, numInternals * n);
     else
         scaleChannels (mixed, clustered, Gc, numInternals, n);
-    clusterFilter.process (mixed, mixed, n);
+    if (! clusterFilter.isSteadyUnitGainKept())
+        clusterFilter.process (mixed, mixed, n);
     if (whole)
         addScaled (mixed[0], lateChannels[0], Gr, numInternals * n);
     else
