@@ -203,17 +203,86 @@ void OrvelVerb::preProcess (float** outputs, float** inputs, unsigned n)
     olv::AudioProcessorWithOscInAudioInterrupt::preProcess (outputs, inputs, n);
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // process reaches it by a jump, without a frame of its own
+#endif
+void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
+{
+    // processChunk for n = 1 with the kept gains and the shelves skipped: the
+    // same operations on each sample in the same order, without the tables
+    // and the block loops. (The counts are the configured ones, at most 64.)
+    using namespace enginemix;
+    const unsigned numSources = numInputs;
+    const unsigned numSpeakers = numOutputs;
+    float** sources = work.sources;
+    float** room = work.room;
+    float a = 0.0f;
+    for (unsigned s = 0; s < numSources; ++s)
+    {
+        const float x = inputs[s][0];
+        a = a + x * kept.sends[s];
+        sources[s][0] = x * kept.directs[s];
+    }
+    room[0][0] = a;
+
+    const float** taps = tapViews.data();
+    float** clustered = work.clustered;
+    float** lateChannels = work.late;
+    early.processInPlace (taps, work.taps, room, 1);
+    cluster.process (clustered, const_cast<float**> (taps), 1);
+    reverb.process (lateChannels, clustered, 1);
+
+    for (unsigned j = 0; j < numSpeakers; ++j)
+        outputs[j][0] = 0.0f;
+    directPanner->processAccumulate (outputs, sources, 1);
+
+    float** pair = work.pair;
+    weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, kept.early, 1);
+    earlyPanner->processAccumulate (outputs, pair, 1);
+
+    float** mixed = work.mixed;
+    const float Gc = kept.cluster;
+    const float Gr = kept.late;
+    if (work.samples == 1)
+        mixScaledPair (mixed[0], clustered[0], Gc, lateChannels[0], Gr, numInternals);
+    else
+        for (unsigned c = 0; c < numInternals; ++c)
+            mixed[c][0] = clustered[c][0] * Gc + lateChannels[c][0] * Gr;
+    diffusePanner->processAccumulate (outputs, mixed, 1);
+}
+
+ORVEL_ENGINEMIX_INLINE void OrvelVerb::processTaken (float** outputs, float** inputs, unsigned n)
+{
+    // One sample with the gains kept (so the counts are the configured ones)
+    // and every shelf a copy: the lean chunk. (A shelf whose kept answer is
+    // gone is asked again by processChunk.) Otherwise the host's block in
+    // one chunk, without the frame of the pieces.
+    if (n == 1 && kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain() && roomFilter.hasKeptSteadyUnitGain()
+        && earlyFilter.hasKeptSteadyUnitGain() && clusterFilter.hasKeptSteadyUnitGain())
+        processSample (outputs, inputs);
+    else if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
+             && numOutputs == directPanner->getNumOutputs())
+        processChunk (outputs, inputs, 0, n);
+    else
+        processPieces (outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void OrvelVerb::processAfterPending (float** outputs, float** inputs, unsigned n)
+{
+    applyPendingChanges (false);
+    processTaken (outputs, inputs, n);
+}
+
 void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
 {
-    applyPending (false);
-    // The host's block in one chunk, without the frame of the pieces.
-    if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
-        && numOutputs == directPanner->getNumOutputs())
-    {
-        processChunk (outputs, inputs, 0, n);
-        return;
-    }
-    processPieces (outputs, inputs, n);
+    // applyPending (false) as a tail call: no frame before the path is known.
+    if (pendingDirty.load (std::memory_order_acquire))
+        processAfterPending (outputs, inputs, n);
+    else
+        processTaken (outputs, inputs, n);
 }
 
 void OrvelVerb::processPieces (float** outputs, float** inputs, unsigned n)
@@ -326,9 +395,10 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     // A shelf that is a copy (flat at unit gain, nothing due) is skipped:
     // the direct path reads the inputs where it would read its copy, the
     // shelves in place have nothing to do.
+    const bool skip = leanPathsEnabled;
     float** sources = work.sources;
     const float* const* direct = in;
-    if (! directFilter.isSteadyUnitGainKept())
+    if (! (skip && directFilter.isSteadyUnitGainKept()))
     {
         directFilter.process (sources, in, n);
         direct = sources;
@@ -336,7 +406,7 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
 
     float** room = work.room;
     sumSends (room[0], direct, kept.sends, numSources, n);
-    if (! roomFilter.isSteadyUnitGainKept())
+    if (! (skip && roomFilter.isSteadyUnitGainKept()))
         roomFilter.process (room, room, n);
     // The direct gains before the outputs are cleared (they may be the inputs).
     for (unsigned i = 0; i < numSources; ++i)
@@ -362,7 +432,7 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
     // numInternals is 2..16 once configured.
     float** pair = work.pair;
     weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
-    if (! earlyFilter.isSteadyUnitGainKept())
+    if (! (skip && earlyFilter.isSteadyUnitGainKept()))
         earlyFilter.process (pair, pair, n);
     earlyPanner->processAccumulate (out, pair, n);
 
@@ -374,7 +444,7 @@ void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, 
         scale (mixed[0], clustered[0], Gc, numInternals * n);
     else
         scaleChannels (mixed, clustered, Gc, numInternals, n);
-    if (! clusterFilter.isSteadyUnitGainKept())
+    if (! (skip && clusterFilter.isSteadyUnitGainKept()))
         clusterFilter.process (mixed, mixed, n);
     if (whole)
         addScaled (mixed[0], lateChannels[0], Gr, numInternals * n);

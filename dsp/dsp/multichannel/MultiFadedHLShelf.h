@@ -63,10 +63,20 @@ public:
         each add to a change counter; a fade ends only inside process, which
         a caller runs while this is false). Otherwise the check again.
         Thread: audio. */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((always_inline))
+#endif
     bool isSteadyUnitGainKept() noexcept
     {
         return changes.load (std::memory_order_acquire) == keptSteady || checkSteadyUnitGain();
     }
+
+    /** True while the answer isSteadyUnitGainKept kept still holds (one
+        read, nothing checked again); false says nothing: ask that. */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((always_inline))
+#endif
+    bool hasKeptSteadyUnitGain() const noexcept { return changes.load (std::memory_order_acquire) == keptSteady; }
 
     /** Channel c connected (inlet and outlet) and its shelf flat with unit
         gain, nothing due, from the channel table and the connection flags. */
