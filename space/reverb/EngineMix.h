@@ -71,7 +71,8 @@ ORVEL_ENGINEMIX_INLINE void addScaled (float* dst, const float* src, float g, un
 
 /** dst[i] = src[i] * g + other[i] * h: scale then addScaled in one pass,
     for short runs (the same two roundings per element). */
-ORVEL_ENGINEMIX_INLINE void mixScaledPair (float* dst, const float* src, float g, const float* other, float h, unsigned n) noexcept
+ORVEL_ENGINEMIX_INLINE void mixScaledPair (float* dst, const float* src, float g, const float* other, float h,
+                                           unsigned n) noexcept
 {
     unsigned i = 0;
 #if defined(__GNUC__) || defined(__clang__)

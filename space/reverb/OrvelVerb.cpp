@@ -257,8 +257,9 @@ ORVEL_ENGINEMIX_INLINE void OrvelVerb::processTaken (float** outputs, float** in
     // and every shelf a copy: the lean chunk. (A shelf whose kept answer is
     // gone is asked again by processChunk.) Otherwise the host's block in
     // one chunk, without the frame of the pieces.
-    if (n == 1 && kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain() && roomFilter.hasKeptSteadyUnitGain()
-        && earlyFilter.hasKeptSteadyUnitGain() && clusterFilter.hasKeptSteadyUnitGain())
+    if (n == 1 && kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain()
+        && roomFilter.hasKeptSteadyUnitGain() && earlyFilter.hasKeptSteadyUnitGain()
+        && clusterFilter.hasKeptSteadyUnitGain())
         processSample (outputs, inputs);
     else if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
              && numOutputs == directPanner->getNumOutputs())

@@ -43,14 +43,16 @@ const std::vector<TimedChange> changes = {
     { 2 * phase, "direct flat", [] (OrvelVerb& e) { e.setDirectFilterParameters (flat); } },
     { 3 * phase, "room shelf", [] (OrvelVerb& e) { e.setRoomFilterParameters (shelf); } },
     { 4 * phase, "room flat", [] (OrvelVerb& e) { e.setRoomFilterParameters (flat); } },
-    { 5 * phase, "early shelf, completed at once", [] (OrvelVerb& e) { e.setEarlyFilterParameters (shelf); e.completeTransitions(); } },
+    { 5 * phase, "early shelf, completed at once",
+      [] (OrvelVerb& e) { e.setEarlyFilterParameters (shelf); e.completeTransitions(); } },
     { 6 * phase, "early flat", [] (OrvelVerb& e) { e.setEarlyFilterParameters (flat); } },
     { 7 * phase, "cluster shelf from another thread",
       [] (OrvelVerb& e) { std::thread t ([&e] { e.setClusterFilterParameters (shelf); }); t.join(); } },
     { 8 * phase, "cluster flat from another thread",
       [] (OrvelVerb& e) { std::thread t ([&e] { e.setClusterFilterParameters (flat); }); t.join(); } },
     { 9 * phase, "room gain only", [] (OrvelVerb& e) { e.setRoomFilterParameters (gainOnly (-6.0f)); } },
-    { 10 * phase, "room flat again, completed at once", [] (OrvelVerb& e) { e.setRoomFilterParameters (flat); e.completeTransitions(); } },
+    { 10 * phase, "room flat again, completed at once",
+      [] (OrvelVerb& e) { e.setRoomFilterParameters (flat); e.completeTransitions(); } },
     { 11 * phase, "a source moved", [] (OrvelVerb& e) { e.setSourcePosition (0, atAzimuth (70.0, 3.0)); } },
     { 12 * phase, "reverb gain", [] (OrvelVerb& e) { e.setReverbGain (-4.0f); } },
     { 13 * phase, "cleared", [] (OrvelVerb& e) { e.clear(); } },
@@ -91,7 +93,8 @@ std::vector<std::vector<float>> render (const LeanCase& c, bool lean)
     for (unsigned s = 0; s < c.sources; ++s)
         x[s] = olvtest::noise (total, 500 + s, 0.5);
     const unsigned vectors = std::max (c.sources, c.speakers);
-    std::vector<std::vector<float>> host (vectors, std::vector<float> (64, 0.0f)), spare (vectors, std::vector<float> (64, 0.0f));
+    std::vector<std::vector<float>> host (vectors, std::vector<float> (64, 0.0f)),
+        spare (vectors, std::vector<float> (64, 0.0f));
     std::vector<float*> ins (vectors), outs (vectors);
     for (unsigned i = 0; i < vectors; ++i)
     {
