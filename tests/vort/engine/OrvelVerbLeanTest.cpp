@@ -4,6 +4,7 @@
 
 #include "space/reverb/OrvelVerb.h"
 
+#include "tests/olv/support/AllocationCounter.h"
 #include "tests/olv/support/Signals.h"
 #include "tests/vort/engine/EngineFixture.h"
 
@@ -165,5 +166,36 @@ TEST (OrvelVerbLean, CountsChangedBehindConfigureGiveSilenceInOneSampleBlocks)
     EXPECT_EQ (enginetest::energy (olvtest::runBlocks (*engine, in, oneSample)), 0.0);
     engine->setNumOutputs (2);
     EXPECT_GT (enginetest::energy (olvtest::runBlocks (*engine, in, oneSample)), 0.0);
+}
+} // namespace
+
+namespace
+{
+// One-sample blocks allocate nothing, in the lean pass and in the blocks
+// around the changes that leave it and come back to it.
+TEST (OrvelVerbLean, OneSampleBlocksAllocateNothing)
+{
+    auto engine = makeEngine (1, 2, 8, 48000.0f, 1);
+    engine->setDirectFilterParameters (flat);
+    engine->setEarlyFilterParameters (flat);
+    engine->setClusterFilterParameters (flat);
+    engine->setReverbGain (0.0f);
+    engine->completeTransitions();
+    std::vector<double> in (1, 0.25), left (1), right (1);
+    double* ins[1] = { in.data() };
+    double* outs[2] = { left.data(), right.data() };
+    double e = 0.0;
+    for (int b = 0; b < 12000; ++b)
+    {
+        if (b % 4000 == 1000)
+            engine->setClusterFilterParameters (shelf);
+        if (b % 4000 == 2500)
+            engine->setClusterFilterParameters (flat);
+        olvtest::AllocationCounter counter;
+        engine->processWithFlags (outs, ins, 1, 0, 0, 0);
+        ASSERT_EQ (counter.count(), 0u) << "block " << b;
+        e += left[0] * left[0] + right[0] * right[0];
+    }
+    EXPECT_GT (e, 0.0);
 }
 } // namespace
