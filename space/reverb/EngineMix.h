@@ -69,6 +69,21 @@ ORVEL_ENGINEMIX_INLINE void addScaled (float* dst, const float* src, float g, un
         dst[i] = dst[i] + src[i] * g;
 }
 
+/** dst[i] = src[i] * g + other[i] * h: scale then addScaled in one pass,
+    for short runs (the same two roundings per element). */
+ORVEL_ENGINEMIX_INLINE void mixScaledPair (float* dst, const float* src, float g, const float* other, float h,
+                                           unsigned n) noexcept
+{
+    unsigned i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::load;
+    for (; i + 4 <= n; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (src + i) * g + load (other + i) * h);
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i] * g + other[i] * h;
+}
+
 /** x[c][i] = 0 over the channels. */
 inline void zeroChannels (float* const* x, unsigned channels, unsigned n) noexcept
 {

@@ -2,7 +2,6 @@
 
 #include "dsp/math/VectorOps.h"
 #include "space/geometry/Layouts.h"
-#include "space/reverb/EngineMix.h"
 #include "space/reverb/OrvelVerbInternal.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@ namespace Vort
 {
 namespace
 {
-constexpr unsigned maximumCount = 64;
+using orvelverb::maximumCount;
 constexpr unsigned initialCount = 6;
 constexpr unsigned initialBlock = 512;
 
@@ -203,41 +202,6 @@ void OrvelVerb::preProcess (float** outputs, float** inputs, unsigned n)
     olv::AudioProcessorWithOscInAudioInterrupt::preProcess (outputs, inputs, n);
 }
 
-void OrvelVerb::process (float** outputs, float** inputs, unsigned n)
-{
-    applyPending (false);
-    // The host's block in one chunk, without the frame of the pieces.
-    if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
-        && numOutputs == directPanner->getNumOutputs())
-    {
-        processChunk (outputs, inputs, 0, n);
-        return;
-    }
-    processPieces (outputs, inputs, n);
-}
-
-void OrvelVerb::processPieces (float** outputs, float** inputs, unsigned n)
-{
-    // Counts changed behind configure's back (the base's setNumInputs and
-    // setNumOutputs are public) would send the panners past the host's
-    // vectors: such blocks are silent.
-    const bool countsAsConfigured = configured && numInputs == directDistanceGains.size()
-                                    && numOutputs == directPanner->getNumOutputs();
-    if (! countsAsConfigured)
-    {
-        for (unsigned c = 0; c < numOutputs; ++c)
-            olv::VectorOps::zero (outputs[c], n);
-        return;
-    }
-    const unsigned chunk = work.chunk;
-    for (unsigned offset = 0; offset < n;)
-    {
-        const unsigned m = std::min (chunk, n - offset);
-        processChunk (outputs, inputs, offset, m);
-        offset += m;
-    }
-}
-
 void OrvelVerb::pointWorkChannels() noexcept
 {
     work.sources = filteredSources.getChannels();
@@ -251,124 +215,6 @@ void OrvelVerb::pointWorkChannels() noexcept
     const bool same = clusterOutput.getNumSamples() == samples && lateOutput.getNumSamples() == samples;
     work.samples = same ? static_cast<unsigned> (samples) : 0u;
     work.chunk = std::max (1u, static_cast<unsigned> (roomBus.getNumSamples()));
-}
-
-bool OrvelVerb::gainRampsAtRest() const noexcept
-{
-    const auto atRest = [] (const olv::Ramp& r)
-    {
-        const float value = r.getCurrentValue();
-        const float target = r.getTargetValue();
-        uint32_t a, b;
-        std::memcpy (&a, &value, sizeof (a));
-        std::memcpy (&b, &target, sizeof (b));
-        return ! r.isRamping() && a == b;
-    };
-    for (const olv::Ramp* r : { &directGain, &earlyGain, &clusterGain, &reverbGain })
-        if (! atRest (*r))
-            return false;
-    for (std::size_t i = 0; i < directDistanceGains.size(); ++i)
-        if (! atRest (directDistanceGains[i]) || ! atRest (roomDistanceGains[i]))
-            return false;
-    return true;
-}
-
-void OrvelVerb::takeGains (unsigned numSources, unsigned n) noexcept
-{
-    using namespace enginemix;
-    static_assert (maximumCount <= KeptGains::capacity, "a send for every source");
-    // Ramps resting on their targets give their targets and stay there (a
-    // block steps none of them): the next blocks take the same products
-    // until a ramp is touched. (A ramp that ends in this block gives its
-    // value before the step: the products hold for this block only.)
-    const bool atRest = gainRampsAtRest();
-    const float k = internalScale;
-    const float s = sourceScale;
-    // Each gain is read, then stepped by the block: the block uses the value before the step.
-    const float direct = takeBlockGain (directGain, n);
-    const float earlyValue = takeBlockGain (earlyGain, n);
-    const float clusterValue = takeBlockGain (clusterGain, n);
-    const float late = takeBlockGain (reverbGain, n);
-    const float Gd = direct * s * k;
-    kept.early = earlyValue * k;
-    kept.cluster = clusterValue * k;
-    kept.late = late * k;
-    for (unsigned i = 0; i < numSources; ++i)
-        kept.sends[i] = takeBlockGain (roomDistanceGains[i], n);
-    for (unsigned i = 0; i < numSources; ++i)
-        kept.directs[i] = takeBlockGain (directDistanceGains[i], n) * Gd;
-    kept.valid = atRest;
-}
-
-void OrvelVerb::processChunk (float** outputs, float** inputs, unsigned offset, unsigned n)
-{
-    using namespace enginemix;
-    const unsigned numSources = std::min (numInputs, maximumCount);
-    const unsigned numSpeakers = std::min (numOutputs, maximumCount);
-    float** in = inputs;
-    float** out = outputs;
-    if (offset != 0)
-    {
-        in = inputTable.data();
-        out = outputTable.data();
-        for (unsigned i = 0; i < numSources; ++i)
-            in[i] = inputs[i] + offset;
-        for (unsigned j = 0; j < numSpeakers; ++j)
-            out[j] = outputs[j] + offset;
-    }
-
-    if (! kept.valid)
-        takeGains (numSources, n);
-    const float Ge = kept.early;
-    const float Gc = kept.cluster;
-    const float Gr = kept.late;
-
-    float** sources = work.sources;
-    directFilter.process (sources, in, n);
-
-    float** room = work.room;
-    sumSends (room[0], sources, kept.sends, numSources, n);
-    roomFilter.process (room, room, n);
-
-    // The taps are read in place where they lie in one piece of the early
-    // lines; the cluster and the pair only read them.
-    const float** taps = tapViews.data();
-    float** clustered = work.clustered;
-    float** lateChannels = work.late;
-    early.processInPlace (taps, work.taps, room, n);
-    cluster.process (clustered, const_cast<float**> (taps), n);
-    reverb.process (lateChannels, clustered, n);
-
-    zeroChannels (out, numSpeakers, n);
-    for (unsigned i = 0; i < numSources; ++i)
-    {
-        if (n == 1)
-            sources[i][0] = sources[i][0] * kept.directs[i];
-        else
-            scaleInPlace (sources[i], kept.directs[i], n);
-    }
-    directPanner->processAccumulate (out, sources, n);
-
-    // numInternals is 2..16 once configured.
-    float** pair = work.pair;
-    weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, Ge, n);
-    earlyFilter.process (pair, pair, n);
-    earlyPanner->processAccumulate (out, pair, n);
-
-    // A chunk that fills the buffers takes each mix as one run over the
-    // channels, which lie one after another in an AudioBuffer.
-    float** mixed = work.mixed;
-    const bool whole = n == work.samples;
-    if (whole)
-        scale (mixed[0], clustered[0], Gc, numInternals * n);
-    else
-        scaleChannels (mixed, clustered, Gc, numInternals, n);
-    clusterFilter.process (mixed, mixed, n);
-    if (whole)
-        addScaled (mixed[0], lateChannels[0], Gr, numInternals * n);
-    else
-        addScaledChannels (mixed, lateChannels, Gr, numInternals, n);
-    diffusePanner->processAccumulate (out, mixed, n);
 }
 
 //==============================================================================

@@ -173,6 +173,11 @@ public:
     const Vort::Cluster& getCluster() const;
     const Vort::Reverb& getReverb() const;
 
+    /** The engine's lean paths (shelves that are a copy skipped, one-sample
+        blocks in one pass), on by default; off, every block takes the
+        general path (the same samples, for comparisons). */
+    void setLeanPathsEnabled (bool on) noexcept { leanPathsEnabled = on; }
+
     /** Destination channel (i mod d) gets source channel (i mod m) x gain for
         i < max(d, m): written while i < min(d, m), added afterwards; over the
         smaller of the two sample counts. */
@@ -253,6 +258,13 @@ private:
         chunks, or silence. */
     void processPieces (float** outputs, float** inputs, unsigned n);
     void processChunk (float** outputs, float** inputs, unsigned offset, unsigned n);
+    /** processChunk (outputs, inputs, 0, 1), to the bit, while the gains are
+        kept and every shelf is a copy. */
+    void processSample (float** outputs, float** inputs) noexcept;
+    /** process after the pending changes: the chunk, the lean sample or the pieces. */
+    void processTaken (float** outputs, float** inputs, unsigned n);
+    /** applyPendingChanges (false), then processTaken. */
+    void processAfterPending (float** outputs, float** inputs, unsigned n);
     static void foldChannelPointers (float* const* destination, unsigned d, const float* const* source, unsigned m,
                               float gain, unsigned n) noexcept;
 
@@ -267,6 +279,7 @@ private:
     olv::AudioBuffer<float> filteredSources, roomBus, earlyPair, mix, earlyTaps, clusterOutput, lateOutput;
     Delgen earlyDelgen, clusterDelgen, reverbDelgen;
     bool configured = false;
+    bool leanPathsEnabled = true;
     olv::Vector<olv::Ramp> directDistanceGains, roomDistanceGains;
     olv::Point3Array sourcePositions, speakerPositions;
     olv::Vector<float> tapGains;       // main side: what the last update computed
@@ -297,7 +310,10 @@ private:
     } work;
     /** The block gains while every gain ramp rests on its target: the
         products processChunk takes, computed once (kept while valid; any
-        change to a ramp, the rate or the layout clears valid). */
+        change to a ramp, the rate or the layout clears valid). Valid only
+        after a chunk of a configured engine, with its counts: configure
+        clears it, and so does a count changed behind its back (the base
+        sets the rate again, sampleRateChanged). */
     struct KeptGains
     {
         static constexpr unsigned capacity = 64; ///< the most sources

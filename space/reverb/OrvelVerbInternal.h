@@ -55,6 +55,8 @@ struct OrvelVerb::Pending
 
 namespace orvelverb
 {
+/** The most sources and the most loudspeakers. */
+constexpr unsigned maximumCount = 64;
 /** Ramp times of the four block gains and of the distance gains, ms. */
 constexpr float gainRampMs = 100.0f;
 constexpr float distanceRampMs = 30.0f;

@@ -57,6 +57,15 @@ public:
     /** The crossfade law. Thread: main, between blocks. */
     Crossfade::Type type = Crossfade::linear;
 
+    /** A counter to which every change taken from outside a block adds 2,
+        once the change is made: a list published or loaded
+        (setCoefficients), the rate, the block size, clearing. An owner that
+        keeps a conclusion drawn from this filter's state (a steady unit
+        gain) reads the counter before it checks, and trusts the conclusion
+        while the counter stays. Null (the default): none. Thread: main,
+        while no block runs. */
+    void setChangeCounter (std::atomic<uint32_t>* counter) noexcept { changeCounter = counter; }
+
     // ===== audio thread ======================================================
 
     /** One block of one channel: takes pending coefficients, then the steady
@@ -232,6 +241,14 @@ private:
     void multiplySteadyGain (float* output, const float* input, unsigned n) noexcept;
 
     CoefficientHandOver handOver;
+    std::atomic<uint32_t>* changeCounter = nullptr;
+    /** Adds 2 to the change counter, if any (release: a reader that sees
+        the new count sees the change). */
+    void noteChange() noexcept
+    {
+        if (changeCounter != nullptr)
+            changeCounter->fetch_add (2, std::memory_order_release);
+    }
     /** When no fade runs or waits (state 0 or 1, counter <= 0) and the
         steady filter is a BiquadIPP gain: 1 for a unit gain, 2 for another;
         else 0. */

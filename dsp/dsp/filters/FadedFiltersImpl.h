@@ -61,11 +61,13 @@ void FadedFilters<T>::setCoefficients (const float* coefficients, bool immediate
     if (! immediate)
     {
         handOver.publish (coefficients, false);
+        noteChange();
         return;
     }
     ScopedEngineLock lock (*this);
     handOver.publish (coefficients, true);
     updateCrossfade();
+    noteChange();
 }
 
 template <typename T>
@@ -543,6 +545,7 @@ void FadedFilters<T>::sampleRateChanged (float rate)
     const float r = clampSampleRate (rate);
     filterA.setSampleRate (r);
     filterB.setSampleRate (r);
+    noteChange();
 }
 
 template <typename T>
@@ -554,6 +557,7 @@ void FadedFilters<T>::bufferSizeChanged (unsigned size)
     scratchB.swap (b);
     filterA.setBufferSize (size);
     filterB.setBufferSize (size);
+    noteChange();
 }
 
 template <typename T>
@@ -561,6 +565,7 @@ void FadedFilters<T>::clearState()
 {
     filterA.clearState();
     filterB.clearState();
+    noteChange();
 }
 
 } // namespace olv

@@ -11,8 +11,47 @@ MultiFadedHLShelf::MultiFadedHLShelf (unsigned numChannels)
 {
     for (FadedHLShelf* child : channels)
         child->crossfadeTime.store (30.0f);
+    numChannelsChanged();
     setParameters (HLShelfParameters(), false);
     clearState();
+}
+
+void MultiFadedHLShelf::numChannelsChanged()
+{
+    for (FadedHLShelf* child : channels)
+        child->setChangeCounter (&changes);
+    noteChange();
+}
+
+void MultiFadedHLShelf::setConnections (const short* counts)
+{
+    MultichannelProcessor<FadedHLShelf>::setConnections (counts);
+    noteChange();
+}
+
+void MultiFadedHLShelf::setNumInlets (unsigned n)
+{
+    MultichannelProcessor<FadedHLShelf>::setNumInlets (n);
+    noteChange();
+}
+
+void MultiFadedHLShelf::setNumOutlets (unsigned n)
+{
+    MultichannelProcessor<FadedHLShelf>::setNumOutlets (n);
+    noteChange();
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline)) // keeps the kept read free of this frame
+#endif
+bool MultiFadedHLShelf::checkSteadyUnitGain() noexcept
+{
+    // The count first: a change after this read adds to it, so the next
+    // block checks again.
+    const std::uint32_t count = changes.load (std::memory_order_acquire);
+    const bool steady = isSteadyUnitGain();
+    keptSteady = steady ? count : 1u;
+    return steady;
 }
 
 void MultiFadedHLShelf::setParameters (const HLShelfParameters& parameters, bool immediate)

@@ -4,6 +4,9 @@
 #include "dsp/dsp/filters/HLShelfParameters.h"
 #include "dsp/dsp/multichannel/MultichannelProcessor.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace olv
 {
 /** A crossfaded shelving filter runs one channel without accumulating. */
@@ -54,6 +57,27 @@ public:
         return true;
     }
 
+    /** isSteadyUnitGain, kept: true at the cost of one read while nothing
+        has changed since a check found it true (the filters' changes, the
+        channel count, the connections and the counts of inlets and outlets
+        each add to a change counter; a fade ends only inside process, which
+        a caller runs while this is false). Otherwise the check again.
+        Thread: audio. */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((always_inline))
+#endif
+    bool isSteadyUnitGainKept() noexcept
+    {
+        return changes.load (std::memory_order_acquire) == keptSteady || checkSteadyUnitGain();
+    }
+
+    /** True while the answer isSteadyUnitGainKept kept still holds (one
+        read, nothing checked again); false says nothing: ask that. */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((always_inline))
+#endif
+    bool hasKeptSteadyUnitGain() const noexcept { return changes.load (std::memory_order_acquire) == keptSteady; }
+
     /** Channel c connected (inlet and outlet) and its shelf flat with unit
         gain, nothing due, from the channel table and the connection flags. */
     static bool isSteadyUnitGainAt (FadedHLShelf* const* children, const std::uint16_t* inletConnected,
@@ -61,6 +85,14 @@ public:
     {
         return inletConnected[c] != 0 && outletConnected[c] != 0 && children[c]->isSteadyUnitGainNow();
     }
+
+    /** Points the children at the change counter; a change. */
+    void numChannelsChanged() override;
+
+    /** As the base; each is a change (isSteadyUnitGainKept). */
+    void setConnections (const short* counts) override;
+    void setNumInlets (unsigned n) override;
+    void setNumOutlets (unsigned n) override;
 
     bool processOscMessage (const OSCMessage& message, int& origin) override;
 
@@ -75,6 +107,18 @@ private:
     /** process from channel `first` on: flat shelves at once, the others
         through FadedFilters::processChannels in groups. */
     void processFrom (unsigned first, float** outputs, float** inputs, unsigned n) noexcept;
+
+    /** isSteadyUnitGain from the counter read first: kept when true. */
+    bool checkSteadyUnitGain() noexcept;
+
+    /** Adds 2 after a change (release: a reader of the new count sees it). */
+    void noteChange() noexcept { changes.fetch_add (2, std::memory_order_release); }
+
+    /** Even; every change adds 2 (the filters' own through their pointer). */
+    std::atomic<std::uint32_t> changes { 0 };
+    /** The count at the last check that found the shelves steady at unit
+        gain; odd (never a count) while none holds. Audio thread. */
+    std::uint32_t keptSteady = 1;
 };
 
 } // namespace olv
