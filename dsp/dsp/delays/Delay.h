@@ -237,6 +237,13 @@ public:
     void setWriteIndex (uint64_t index) noexcept { writeIndex.store (index & mask, std::memory_order_relaxed); }
     /** writeIndex = (writeIndex + n) & mask, after a block written by hand. */
     void advanceWriteIndex (uint64_t n) noexcept { setWriteIndex (getWriteIndex() + n); }
+    /** writeIndex + n without the wrap, after a block written by hand that
+        the owner knows ends before the window's end (writeIndex + n below
+        getWindowSize()): what advanceWriteIndex (n) gives there. */
+    void stepWriteIndexWithinWindow (uint64_t n) noexcept
+    {
+        writeIndex.store (getWriteIndex() + n, std::memory_order_relaxed);
+    }
     /** The window length minus one (reads and writes wrap with it). */
     uint64_t getMask() const noexcept { return mask; }
     /** L, the ring length in samples (a power of two). */

@@ -74,7 +74,9 @@ public:
         written) and leaves outputs[o] alone; every other output gets what
         processTaps writes into it and views[o] = outputs[o]. The samples
         seen through views are those processTaps writes, and the state after
-        the call is the same. Thread: audio; never allocates. */
+        the call is the same; a one-sample block that follows another with
+        every tap at rest only steps the views and the write position on.
+        Thread: audio; never allocates. */
     void processTapsInPlace (const float** views, float** outputs, const float* input, unsigned n) noexcept;
 
     void process (float** outputs, float** inputs, unsigned n) override { processTaps (outputs, inputs[0], n); }
@@ -99,6 +101,12 @@ private:
     /** processTapsInPlace's reads after the write, tap by tap; true when
         every tap is connected and at rest on a nearest read with its back known. */
     bool viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept;
+    /** After a one-sample block whose views all lie in the ring (every
+        tap at rest, views[o] = ring + r[o], w the block's write position):
+        the run of the next one-sample blocks, which only step the views
+        and the write on, until a read or the write would reach the end of
+        the window. */
+    void beginRun (const float* const* views, const float* ring, uint64_t w, uint64_t window) noexcept;
     void forgetSteadyViews() noexcept { steadyViews.store (false, std::memory_order_relaxed); }
 
     Delay line;
@@ -110,6 +118,15 @@ private:
         the backs alone; cleared by every change of a tap, of the tap count or
         of the connections made through this object. */
     std::atomic<bool> steadyViews { false };
+    /** The current run of one-sample blocks (see beginRun): its first
+        sample's views, the ring it lies in, its samples done, and runLeft, above 1
+        while the next one-sample block may take the run (set only while
+        steadyViews holds, 0 after any other block through this object). */
+    Vector<const float*> runViews;
+    const float* runRing = nullptr;
+    uint64_t runIndex = 0; ///< the line's write position at the run's next sample
+    unsigned runDone = 0;
+    unsigned runLeft = 0;
 };
 
 } // namespace olv

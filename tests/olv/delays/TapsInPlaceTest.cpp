@@ -4,7 +4,7 @@
 // through glides, a tap whose delay falls halfway between two samples, a
 // window that widens, ring wraps, changes made while every tap is at rest
 // (through the object, through a tap, of the connections) and blocks longer
-// than the ring's margin.
+// than the ring's margin; in blocks of one sample, the run of steady ones.
 
 #include "dsp/dsp/delays/MultiTapOutEconomy.h"
 #include "tests/olv/support/Signals.h"
@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -129,6 +131,95 @@ TEST (TapsInPlace, ViewsGiveTheCopiedSamples)
                     << "block " << block << " (" << n << " samples) tap " << t;
             expectSameTaps (*a, *b, "block " + std::to_string (block));
             done += n;
+        }
+    }
+}
+
+// Blocks of one sample, each continuing the run of the last when every tap
+// rests (the views and the write stepped on): through ring and window
+// wraps, glides, a tap halfway between two samples, a widening, changes of
+// a tap, of the connections and of the inlet between two samples, the line
+// cleared or moved from outside, a block through the copying path and, in
+// one case, a longer block now and then.
+TEST (TapsInPlace, OneSampleBlocks)
+{
+    struct OneSampleCase
+    {
+        const char* name;
+        bool compact;
+        bool longerNowAndThen;
+    };
+    const OneSampleCase cases[] = {
+        { "compact window", true, false },
+        { "whole ring", false, false },
+        { "compact window, a longer block now and then", true, true },
+    };
+    constexpr size_t length = 80000;
+    const std::vector<float> x = olvtest::noise (length + 64, 24);
+    for (const OneSampleCase& oc : cases)
+    {
+        SCOPED_TRACE (oc.name);
+        const Case c { oc.name, Delay::nearest, false, oc.compact };
+        auto a = makeTaps (c);
+        auto b = makeTaps (c);
+        const float halfway = halfwayDelayMs (*makeTaps (c));
+        ASSERT_GT (halfway, 0.0f);
+        const short all[1 + numTaps] = { 1, 1, 1, 1, 1, 1 };
+        const short outletOff[1 + numTaps] = { 1, 1, 1, 0, 1, 1 };
+        const short inletOff[1 + numTaps] = { 0, 1, 1, 1, 1, 1 };
+        const short* connections = all;
+        bool copying = false; // b's block through processTaps
+        const std::pair<size_t, std::function<void (MultiTapOutEconomy&)>> events[] = {
+            { 3000, [] (MultiTapOutEconomy& t) { t.setTapDelay (0, 12.5f, false); } },
+            { 8000, [&] (MultiTapOutEconomy& t) { t.setTapDelay (2, halfway, false); } },
+            { 14000, [] (MultiTapOutEconomy& t) { t.setTapDelay (2, 9.0f, true); } },
+            { 16000, [] (MultiTapOutEconomy& t) { t.setTapDelay (3, 100.0f, false); } },
+            { 21000, [] (MultiTapOutEconomy& t) { t.getTap (1).setDelay (3.0f, true); } },
+            { 23000, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = outletOff); } },
+            { 23001, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = all); } },
+            { 25000, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = inletOff); } },
+            { 25002, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = all); } },
+            { 27000, [] (MultiTapOutEconomy& t) { t.getLine().clear(); } },
+            { 29000, [&] (MultiTapOutEconomy&) { copying = true; } },
+            { 29001, [&] (MultiTapOutEconomy&) { copying = false; } },
+            { 31000, [] (MultiTapOutEconomy& t) { t.getLine().setWriteIndex (t.getLine().getWriteIndex() + 5); } },
+            { 60000, [] (MultiTapOutEconomy& t) { t.setTapDelay (4, 15.0f, true); } },
+        };
+        std::vector<std::vector<float>> outA (numTaps, std::vector<float> (64)), outB = outA;
+        float* pa[numTaps];
+        float* pb[numTaps];
+        const float* views[numTaps];
+        for (unsigned t = 0; t < numTaps; ++t)
+        {
+            pa[t] = outA[t].data();
+            pb[t] = outB[t].data();
+        }
+        size_t next = 0;
+        for (size_t at = 0, block = 0; at < length; ++block)
+        {
+            const unsigned n = oc.longerNowAndThen && block % 1009 == 700 ? 1u + block % 61u : 1u;
+            for (; next < std::size (events) && at >= events[next].first; ++next)
+                for (MultiTapOutEconomy* t : { a.get(), b.get() })
+                    events[next].second (*t);
+            a->processTaps (pa, x.data() + at, n);
+            if (copying)
+            {
+                b->processTaps (pb, x.data() + at, n);
+                for (unsigned t = 0; t < numTaps; ++t)
+                    views[t] = pb[t];
+            }
+            else
+                b->processTapsInPlace (views, pb, x.data() + at, n);
+            for (unsigned t = 0; t < numTaps; ++t)
+            {
+                if (connections[1 + t] > 0) // an outlet off is not written
+                {
+                    ASSERT_EQ (std::memcmp (views[t], pa[t], n * sizeof (float)), 0)
+                        << "sample " << at << " (" << n << " samples) tap " << t;
+                }
+            }
+            expectSameTaps (*a, *b, "sample " + std::to_string (at));
+            at += n;
         }
     }
 }
