@@ -56,26 +56,6 @@ bool viewsFromBacks (const float** views, const uint32_t* backs, unsigned count,
     }
     return ! wrapped;
 }
-
-/** views[o] = from[o] + at for the count views of a run, two at a time. */
-void stepViews (const float** views, const float* const* from, unsigned count, unsigned at) noexcept
-{
-    unsigned o = 0;
-#if defined(__GNUC__) || defined(__clang__)
-    typedef uint64_t U2 __attribute__ ((vector_size (16)));
-    const uint64_t step = static_cast<uint64_t> (at) * sizeof (float);
-    const U2 step2 = { step, step };
-    for (; o + 2 <= count; o += 2)
-    {
-        U2 p;
-        std::memcpy (&p, from + o, sizeof (p));
-        p += step2;
-        std::memcpy (views + o, &p, sizeof (p));
-    }
-#endif
-    for (; o < count; ++o)
-        views[o] = from[o] + at;
-}
 } // namespace
 
 MultiTapOutEconomy::MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs)
@@ -182,7 +162,6 @@ void MultiTapOutEconomy::setNumTaps (unsigned n)
 
 void MultiTapOutEconomy::processTaps (float** outputs, const float* input, unsigned n) noexcept
 {
-    runLeft = 0;
     const unsigned numTaps = std::min (numOutputs, static_cast<unsigned> (taps.size()));
     if (! isInletActive (0))
     {
@@ -209,29 +188,9 @@ void MultiTapOutEconomy::processTaps (float** outputs, const float* input, unsig
     }
 }
 
-void MultiTapOutEconomy::processTapsInPlace (const float** views, float** outputs, const float* input,
-                                             unsigned n) noexcept
+void MultiTapOutEconomy::processTapsInPlaceBlock (const float** views, float** outputs, const float* input,
+                                                  unsigned n) noexcept
 {
-    // The run: every tap as the last block left it, the line where the
-    // run left it (not cleared, resized or moved from outside), no read or
-    // write at the window's end.
-    if (n == 1 && runLeft > 1)
-    {
-        float* const runAt = line.buffer.data() + 4;
-        const uint64_t index = line.getWriteIndex();
-        if (index == runIndex && runAt == runRing && steadyViews.load (std::memory_order_relaxed) && isInletActive (0)
-            && line.requestedWindow.load (std::memory_order_relaxed) <= line.windowSize)
-        {
-            runAt[index] = input[0];
-            stepViews (views, runViews.data(), numOutputs, runDone);
-            line.stepWriteIndexWithinWindow (1);
-            runIndex = index + 1;
-            ++runDone;
-            --runLeft;
-            return;
-        }
-    }
-    runLeft = 0;
     if (n > maximumPieceSamples || ! isInletActive (0))
     {
         for (unsigned o = 0; o < numOutputs; ++o)
@@ -259,12 +218,7 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
         // Every tap as the last block left it: its economy rule, its glide
         // step of 0 and its position need nothing new. Reads that wrap are
         // copied.
-        if (viewsFromBacks (views, backsLow.data(), numTaps, base, mask, window, n, ring))
-        {
-            if (n == 1 && numTaps == numOutputs)
-                beginRun (views, ring, w, window);
-        }
-        else
+        if (! viewsFromBacks (views, backsLow.data(), numTaps, base, mask, window, n, ring))
             for (unsigned o = 0; o < numTaps; ++o)
             {
                 const uint64_t r = (base - backList[o].back) & mask;
@@ -286,6 +240,7 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
 
 bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept
 {
+    runLeft = 0; // the taps' positions are found again
     const uint64_t mask = line.mask;
     const uint64_t window = line.windowSize;
     const float* const ring = line.buffer.data() + 4;
@@ -341,22 +296,39 @@ bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigne
     return steady;
 }
 
-void MultiTapOutEconomy::beginRun (const float* const* views, const float* ring, uint64_t w,
-                                   uint64_t window) noexcept
+void MultiTapOutEconomy::processOneSampleInPlace (const float** views, float** outputs, const float* input) noexcept
 {
-    // The next block's write and reads are one on; a step is left while
-    // the write stays below the window's last position and each read
-    // within the window.
-    const float* last = ring;
+    if (runLeft > 1 && stepRun (views, input))
+        return;
+    processTapsInPlaceBlock (views, outputs, input, 1);
+    beginRun (views);
+}
+
+void MultiTapOutEconomy::beginRun (const float* const* views) noexcept
+{
+    runLeft = 0;
     const unsigned count = numOutputs;
+    if (! steadyViews.load (std::memory_order_relaxed) || count > taps.size())
+        return;
+    // Every view in the ring, at rest: the next block's write and reads are
+    // one on. A step is left while the write stays below the window's last
+    // position and each read within the window.
+    const float* const ring = line.buffer.data() + 4;
+    const uint64_t window = line.windowSize;
+    const float* const end = ring + window;
+    const float* last = ring;
     for (unsigned o = 0; o < count; ++o)
     {
+        if (views[o] < ring || views[o] >= end)
+            return;
         last = std::max (last, views[o]);
         runViews[o] = views[o] + 1;
     }
-    const uint64_t left = std::min (window - 1 - w, window - 1 - static_cast<uint64_t> (last - ring));
+    const uint64_t w = line.getWriteIndex();
+    const uint64_t left = std::min (window - w, window - static_cast<uint64_t> (last - ring));
     runRing = ring;
-    runIndex = w + 1;
+    runWindow = window;
+    runIndex = w;
     runDone = 0;
     runLeft = static_cast<unsigned> (std::min<uint64_t> (left, maximumPieceSamples));
 }
