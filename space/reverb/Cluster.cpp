@@ -36,8 +36,6 @@ Cluster::Cluster (unsigned n)
 
     // The shuffler keeps its mode, natural ordering and reordering for life.
     steadyLines.resize (n);
-    ringOfMixed.resize (n, nullptr);
-    readOfLine.resize (n, nullptr);
     const olv::Vector<unsigned>& order = shuffle.getPermutation();
     for (unsigned i = 0; i < n; ++i)
     {
@@ -45,10 +43,19 @@ Cluster::Cluster (unsigned n)
         steadyLines[i].mixedChannel = shuffle.isPermutationEnabled() ? order[i] : i;
     }
     steadyKernel = findClusterKernel (shuffle.getMode(), n);
+    steadyStep = findClusterStep (shuffle.getMode(), n);
+    if (steadyKernel == nullptr || steadyStep == nullptr || n > ClusterRun::maximumChannels)
+    {
+        steadyKernel = nullptr;
+        steadyStep = nullptr;
+    }
+    else
+        for (unsigned i = 0; i < n; ++i)
+            run.lines[i] = steadyLines[i].line;
     if (shuffle.getMode() == Shuffle::hadamard)
-        steadyScale = 1.0f / std::sqrt (static_cast<float> (n));
+        run.scale = 1.0f / std::sqrt (static_cast<float> (n));
     else if (shuffle.getMode() == Shuffle::mixed)
-        steadyScale = 0.5f;
+        run.scale = 0.5f;
 }
 
 Cluster::~Cluster() = default;
@@ -114,10 +121,10 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
     for (unsigned done = 0; done < n;)
     {
         // The longest piece in which no line's write or read wraps.
-        uint64_t run = olv::Delay::maximumSteadyBlock;
+        uint64_t runLength = olv::Delay::maximumSteadyBlock;
         const SteadyLine* lines = steadyLines.data();
-        float** rings = ringOfMixed.data();
-        const float** reads = readOfLine.data();
+        float** rings = run.rings;
+        const float** reads = run.reads;
         for (unsigned c = 0; c < channels; ++c)
         {
             const SteadyLine& s = lines[c];
@@ -125,11 +132,11 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
             const uint64_t window = s.window;
             const uint64_t w = s.line->getWriteIndex();
             const uint64_t r = (w + s.offset) & s.mask;
-            run = std::min (run, std::min (window - w, window - r));
+            runLength = std::min (runLength, std::min (window - w, window - r));
             rings[s.mixedChannel] = ring + w;
             reads[c] = ring + r;
         }
-        const unsigned m = static_cast<unsigned> (std::min<uint64_t> (run, n - done));
+        const unsigned m = static_cast<unsigned> (std::min<uint64_t> (runLength, n - done));
         if (done > 0)
         {
             for (unsigned c = 0; c < channels; ++c)
@@ -140,30 +147,40 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
             input = inView.data();
             output = outView.data();
         }
-        steadyKernel ({ rings, reads, input, output, steadyScale, 0 }, m);
+        steadyKernel ({ rings, reads, input, output, run.scale, 0 }, m);
         for (unsigned c = 0; c < channels; ++c)
             steadyLines[c].line->advanceWriteIndex (m);
         done += m;
         steadyRunDone = m;
-        steadyRunLeft = static_cast<unsigned> (run - m);
+        steadyRunLeft = static_cast<unsigned> (runLength - m);
     }
+    if (! steadyLinesKnown)
+        steadyRunLeft = 0; // the next block learns the lines again
     return true;
 }
 
 void Cluster::process (float** out, float** in, unsigned n)
 {
-    // Within the current steady run (as processSteady finds it): the
-    // pointers of the last piece, moved on, without the frame of the rest.
-    if (n > 0 && n <= steadyRunLeft && steadyLinesKnown && steadyKernel != nullptr && steadyPathEnabled
-        && settingsVersion.load (std::memory_order_acquire) == steadyVersion)
+    // Within the current steady run (as processSteady finds it), short of
+    // its last sample (so that no write reaches its window's end): the
+    // pointers of the last piece, moved on, without the frame of the rest;
+    // one sample as one step. steadyRunLeft is 0 unless the lines are known
+    // steady with a kernel and the path on.
+    if (n < steadyRunLeft && settingsVersion.load (std::memory_order_acquire) == steadyVersion)
     {
-        steadyKernel ({ ringOfMixed.data(), readOfLine.data(), in, out, steadyScale, steadyRunDone }, n);
+        const unsigned at = steadyRunDone;
+        steadyRunDone = at + n;
+        steadyRunLeft -= n;
+        if (n == 1)
+        {
+            steadyStep (run, in, out, at);
+            return;
+        }
+        steadyKernel ({ run.rings, run.reads, in, out, run.scale, at }, n);
         const SteadyLine* lines = steadyLines.data();
         const unsigned channels = numInputs;
         for (unsigned c = 0; c < channels; ++c)
             lines[c].line->advanceWriteIndex (n);
-        steadyRunDone += n;
-        steadyRunLeft -= n;
         return;
     }
     processBlock (out, in, n);

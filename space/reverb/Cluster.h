@@ -27,7 +27,9 @@ namespace Vort
     A block of up to 8192 samples in the steady state (every line
     connected, none gliding, no window widening asked) runs in one pass
     (ClusterKernel.h), in pieces where a line's write or read wraps: the
-    mix in registers, stored scaled into the rings, then the reads; any
+    mix in registers, stored scaled into the rings, then the reads (a
+    one-sample block within such a run: the same sums as one step, with the
+    run's kept pointers, short of the run's last sample); any
     other block takes the general path (the shuffler into its buffer, then
     each line's block), with the same samples to the bit.
 
@@ -55,7 +57,11 @@ public:
 
     /** The one-pass path for steady blocks, on by default; off, every block
         takes the general path (the same samples, for comparisons). */
-    void setSteadyPathEnabled (bool on) noexcept { steadyPathEnabled = on; }
+    void setSteadyPathEnabled (bool on) noexcept
+    {
+        steadyPathEnabled = on;
+        noteSettingsChanged();
+    }
 
     void process (float** outputs, float** inputs, unsigned n) override;
     std::string getInletDescription (int i) const override;
@@ -99,13 +105,13 @@ private:
     olv::Vector<SteadyLine> steadyLines;
     /** The ring pointers of the last steady piece, valid (moved on by
         steadyRunDone samples) for steadyRunLeft more samples, until the
-        first write or read wraps. */
-    olv::Vector<float*> ringOfMixed;
-    olv::Vector<const float*> readOfLine;
+        first write or read wraps; steadyRunLeft is 0 unless the lines are
+        known to be steady (steadyLinesKnown, a kernel, the path on). */
+    ClusterRun run;
     unsigned steadyRunDone = 0;
     unsigned steadyRunLeft = 0;
     ClusterKernel steadyKernel = nullptr;
-    float steadyScale = 1.0f;
+    ClusterStep steadyStep = nullptr;
     bool steadyPathEnabled = true;
     /** steadyLines hold while settingsVersion is steadyVersion: every
         change to the lines from outside a block (setters, the rate and

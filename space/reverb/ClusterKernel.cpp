@@ -146,6 +146,44 @@ void runBlock (const ClusterBlock& b, unsigned n)
     runSamples<N, M, 1> (b, s, n);
 }
 
+template <unsigned N, Shuffle::Mode M>
+ORVEL_INLINE void step (const ClusterRun& run, float* const* inputs, float* const* outputs, unsigned at) noexcept
+{
+    float v[N];
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < N; ++k)
+        v[k] = inputs[k][0];
+    mix<N, M> (v);
+    const float scale = run.scale;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < N; ++k)
+        run.rings[k][at] = M == Shuffle::householder ? v[k] : v[k] * scale;
+#pragma GCC unroll 16
+    for (unsigned c = 0; c < N; ++c)
+        outputs[c][0] = run.reads[c][at];
+#pragma GCC unroll 16
+    for (unsigned c = 0; c < N; ++c)
+        run.lines[c]->stepWriteIndexWithinWindow (1);
+}
+
+template <unsigned N, Shuffle::Mode M>
+void runStep (const ClusterRun& run, float* const* inputs, float* const* outputs, unsigned at)
+{
+    step<N, M> (run, inputs, outputs, at);
+}
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+/** runStep with the three-operand instructions of processors with AVX2
+    (the same scalar operations, without the register copies). */
+template <unsigned N, Shuffle::Mode M>
+__attribute__ ((target ("avx2"))) void runStepWide (const ClusterRun& run, float* const* inputs,
+                                                    float* const* outputs, unsigned at)
+{
+    step<N, M> (run, inputs, outputs, at);
+}
+#define ORVEL_CLUSTER_STEP_WIDE 1
+#endif
+
 constexpr bool isPowerOfTwo (unsigned n) noexcept
 {
     return n != 0 && (n & (n - 1)) == 0;
@@ -162,6 +200,22 @@ ClusterKernel kernelOf (unsigned n, std::integer_sequence<unsigned, N...>) noexc
     constexpr ClusterKernel table[] = { &runBlock<N + 1, modeOf (N + 1)>... };
     return n >= 1 && n <= sizeof... (N) ? table[n - 1] : nullptr;
 }
+
+template <unsigned... N>
+ClusterStep stepOf (unsigned n, std::integer_sequence<unsigned, N...>) noexcept
+{
+    if (n < 1 || n > sizeof... (N))
+        return nullptr;
+#if defined(ORVEL_CLUSTER_STEP_WIDE)
+    if (olv::VectorOps::wide::enabled)
+    {
+        constexpr ClusterStep wideTable[] = { &runStepWide<N + 1, modeOf (N + 1)>... };
+        return wideTable[n - 1];
+    }
+#endif
+    constexpr ClusterStep table[] = { &runStep<N + 1, modeOf (N + 1)>... };
+    return table[n - 1];
+}
 } // namespace
 
 ClusterKernel findClusterKernel (Shuffle::Mode mode, unsigned numChannels) noexcept
@@ -169,6 +223,13 @@ ClusterKernel findClusterKernel (Shuffle::Mode mode, unsigned numChannels) noexc
     if (numChannels == 0 || mode != modeOf (numChannels))
         return nullptr;
     return kernelOf (numChannels, std::make_integer_sequence<unsigned, 16> {});
+}
+
+ClusterStep findClusterStep (Shuffle::Mode mode, unsigned numChannels) noexcept
+{
+    if (numChannels == 0 || mode != modeOf (numChannels))
+        return nullptr;
+    return stepOf (numChannels, std::make_integer_sequence<unsigned, ClusterRun::maximumChannels> {});
 }
 
 } // namespace Vort

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/dsp/delays/Delay.h"
 #include "space/pan/Shuffle.h"
 
 namespace Vort
@@ -26,6 +27,29 @@ struct ClusterBlock
     unsigned ringOffset;
 };
 
+/** The pointers of the cluster's current steady run, kept across blocks:
+    where the run's first sample goes into each ring and is read from each
+    line, and the lines themselves (n channels up to 16, the kernels' own
+    limit). */
+struct ClusterRun
+{
+    static constexpr unsigned maximumChannels = 16;
+    /** rings[k]: the ring elements that receive mixed channel k. */
+    float* rings[maximumChannels] = {};
+    /** reads[c]: line c's ring elements read for output c. */
+    const float* reads[maximumChannels] = {};
+    /** lines[c]: line c, whose write position a sample moves on. */
+    olv::Delay* lines[maximumChannels] = {};
+    /** The shuffler's scale (unused in the householder mode, where it is 1). */
+    float scale = 1.0f;
+};
+
+/** One sample at element `at` of a steady run (the block kernel's sums for
+    n = 1, to the bit), then each line's write position one step on without
+    the wrap: the caller knows that no line's write reaches its window's end
+    with it. */
+using ClusterStep = void (*) (const ClusterRun& run, float* const* inputs, float* const* outputs, unsigned at);
+
 /** Runs one block of n samples; the rings of a block and its reads must not
     overlap the inputs or outputs (outputs may be the inputs). */
 using ClusterKernel = void (*) (const ClusterBlock& block, unsigned n);
@@ -33,5 +57,9 @@ using ClusterKernel = void (*) (const ClusterBlock& block, unsigned n);
 /** The kernel of the shuffler mode and channel count (1..16, the mode the
     shuffler picks for it, natural Hadamard ordering); null for any other. */
 ClusterKernel findClusterKernel (Shuffle::Mode mode, unsigned numChannels) noexcept;
+/** The one-sample step of the same modes and counts (in AVX2 code when
+    VectorOps::wide::enabled at the call); null where findClusterKernel
+    gives null. */
+ClusterStep findClusterStep (Shuffle::Mode mode, unsigned numChannels) noexcept;
 
 } // namespace Vort

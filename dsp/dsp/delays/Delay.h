@@ -240,6 +240,12 @@ public:
     /** setWriteIndex for an index already within the window (at most
         getMask()), as an owner that wraps it itself has it. */
     void setWrappedWriteIndex (uint64_t index) noexcept { writeIndex.store (index, std::memory_order_relaxed); }
+
+    /** writeIndex + n without the wrap, after a block written by hand that
+        the owner knows ends before the window's end (writeIndex + n below
+        getWindowSize()): what advanceWriteIndex (n) gives there. */
+    void stepWriteIndexWithinWindow (uint64_t n) noexcept { setWrappedWriteIndex (getWriteIndex() + n); }
+
     /** The window length minus one (reads and writes wrap with it). */
     uint64_t getMask() const noexcept { return mask; }
     /** L, the ring length in samples (a power of two). */

@@ -66,6 +66,7 @@ MultiTapOutEconomy::MultiTapOutEconomy (unsigned numTaps, float maximumDelayMs)
         taps.push_back (new TapOutEconomy (&line));
     backs.resize (numTaps);
     backsLow.resize (numTaps);
+    runViews.resize (numTaps);
 }
 
 MultiTapOutEconomy::~MultiTapOutEconomy()
@@ -154,6 +155,7 @@ void MultiTapOutEconomy::setNumTaps (unsigned n)
     }
     backs.assign (n, NearestBack());
     backsLow.assign (n, 0u);
+    runViews.assign (n, nullptr);
     setNumOutputs (n);
     forgetSteadyViews();
 }
@@ -186,8 +188,8 @@ void MultiTapOutEconomy::processTaps (float** outputs, const float* input, unsig
     }
 }
 
-void MultiTapOutEconomy::processTapsInPlace (const float** views, float** outputs, const float* input,
-                                             unsigned n) noexcept
+void MultiTapOutEconomy::processTapsInPlaceBlock (const float** views, float** outputs, const float* input,
+                                                  unsigned n) noexcept
 {
     if (n > maximumPieceSamples || ! isInletActive (0))
     {
@@ -238,6 +240,7 @@ void MultiTapOutEconomy::processTapsInPlace (const float** views, float** output
 
 bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept
 {
+    runLeft = 0; // the taps' positions are found again
     const uint64_t mask = line.mask;
     const uint64_t window = line.windowSize;
     const float* const ring = line.buffer.data() + 4;
@@ -291,6 +294,43 @@ bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigne
             line.readNearest (outputs[o], n, d);
     }
     return steady;
+}
+
+void MultiTapOutEconomy::processOneSampleInPlace (const float** views, float** outputs, const float* input) noexcept
+{
+    if (runLeft > 1 && stepRun (views, input))
+        return;
+    processTapsInPlaceBlock (views, outputs, input, 1);
+    beginRun (views);
+}
+
+void MultiTapOutEconomy::beginRun (const float* const* views) noexcept
+{
+    runLeft = 0;
+    const unsigned count = numOutputs;
+    if (! steadyViews.load (std::memory_order_relaxed) || count > taps.size())
+        return;
+    // Every view in the ring, at rest: the next block's write and reads are
+    // one on. A step is left while the write stays below the window's last
+    // position and each read within the window.
+    const float* const ring = line.buffer.data() + 4;
+    const uint64_t window = line.windowSize;
+    const float* const end = ring + window;
+    const float* last = ring;
+    for (unsigned o = 0; o < count; ++o)
+    {
+        if (views[o] < ring || views[o] >= end)
+            return;
+        last = std::max (last, views[o]);
+        runViews[o] = views[o] + 1;
+    }
+    const uint64_t w = line.getWriteIndex();
+    const uint64_t left = std::min (window - w, window - static_cast<uint64_t> (last - ring));
+    runRing = ring;
+    runWindow = window;
+    runIndex = w;
+    runDone = 0;
+    runLeft = static_cast<unsigned> (std::min<uint64_t> (left, maximumPieceSamples));
 }
 
 std::string MultiTapOutEconomy::getOutletDescription (int i) const

@@ -6,6 +6,7 @@
 #include "dsp/dsp/delays/TapOutEconomy.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -74,8 +75,16 @@ public:
         written) and leaves outputs[o] alone; every other output gets what
         processTaps writes into it and views[o] = outputs[o]. The samples
         seen through views are those processTaps writes, and the state after
-        the call is the same. Thread: audio; never allocates. */
-    void processTapsInPlace (const float** views, float** outputs, const float* input, unsigned n) noexcept;
+        the call is the same; a one-sample block that follows another with
+        every tap at rest only steps the views and the write position on.
+        Thread: audio; never allocates. */
+    void processTapsInPlace (const float** views, float** outputs, const float* input, unsigned n) noexcept
+    {
+        if (n == 1)
+            processOneSampleInPlace (views, outputs, input);
+        else
+            processTapsInPlaceBlock (views, outputs, input, n);
+    }
 
     void process (float** outputs, float** inputs, unsigned n) override { processTaps (outputs, inputs[0], n); }
     /** "tap out #" and i + 1 for an existing output, otherwise "dumpout". */
@@ -96,9 +105,63 @@ private:
         uint64_t back = 0;
     };
 
+    /** One sample of the current run (runLeft above 1): while every tap
+        rests as the last block left it (no change since; the views are then
+        a function of the line's write position, ring and window), the line
+        where the run left it, the inlet active and no widening asked, stores
+        the sample, steps the views and the write position on and gives
+        true; otherwise false, changing nothing. */
+    bool stepRun (const float** views, const float* input) noexcept
+    {
+        float* const ring = line.buffer.data() + 4;
+        const uint64_t index = line.getWriteIndex();
+        if (index != runIndex || ring != runRing || line.windowSize != runWindow
+            || ! steadyViews.load (std::memory_order_relaxed) || ! isInletActive (0)
+            || line.requestedWindow.load (std::memory_order_relaxed) > line.windowSize)
+            return false;
+        ring[index] = input[0];
+        stepViews (views, runViews.data(), numOutputs, runDone);
+        line.stepWriteIndexWithinWindow (1);
+        runIndex = index + 1;
+        ++runDone;
+        --runLeft;
+        return true;
+    }
+    /** views[o] = from[o] + at for the count views of a run, four at a time. */
+    static void stepViews (const float** views, const float* const* from, unsigned count, unsigned at) noexcept
+    {
+        unsigned o = 0;
+#if defined(__GNUC__) || defined(__clang__)
+        typedef uint64_t U2 __attribute__ ((vector_size (16)));
+        const uint64_t step = static_cast<uint64_t> (at) * sizeof (float);
+        const U2 step2 = { step, step };
+        for (; o + 4 <= count; o += 4)
+        {
+            U2 p, q;
+            std::memcpy (&p, from + o, sizeof (p));
+            std::memcpy (&q, from + o + 2, sizeof (q));
+            p += step2;
+            q += step2;
+            std::memcpy (views + o, &p, sizeof (p));
+            std::memcpy (views + o + 2, &q, sizeof (q));
+        }
+#endif
+        for (; o < count; ++o)
+            views[o] = from[o] + at;
+    }
+    /** processTapsInPlace of one sample: the run's step, or the block and
+        a new run. */
+    void processOneSampleInPlace (const float** views, float** outputs, const float* input) noexcept;
+    /** processTapsInPlace without the run. */
+    void processTapsInPlaceBlock (const float** views, float** outputs, const float* input, unsigned n) noexcept;
     /** processTapsInPlace's reads after the write, tap by tap; true when
         every tap is connected and at rest on a nearest read with its back known. */
     bool viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept;
+    /** After a one-sample block: when every tap is at rest and every view
+        lies in the ring, the run of the next one-sample blocks, which only
+        step the views and the write on, until a read or the write would
+        reach the end of the window; otherwise none. */
+    void beginRun (const float* const* views) noexcept;
     void forgetSteadyViews() noexcept { steadyViews.store (false, std::memory_order_relaxed); }
 
     Delay line;
@@ -110,6 +173,17 @@ private:
         the backs alone; cleared by every change of a tap, of the tap count or
         of the connections made through this object. */
     std::atomic<bool> steadyViews { false };
+    /** The current run of one-sample blocks (see beginRun): its first
+        sample's views, the ring and window it lies in, its samples done,
+        and runLeft, above 1 while the next one-sample block may take the
+        run (set while steadyViews holds, 0 when the taps are looked at
+        again). */
+    Vector<const float*> runViews;
+    const float* runRing = nullptr;
+    uint64_t runWindow = 0;
+    uint64_t runIndex = 0; ///< the line's write position at the run's next sample
+    unsigned runDone = 0;
+    unsigned runLeft = 0;
 };
 
 } // namespace olv

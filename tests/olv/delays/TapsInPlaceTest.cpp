@@ -4,7 +4,7 @@
 // through glides, a tap whose delay falls halfway between two samples, a
 // window that widens, ring wraps, changes made while every tap is at rest
 // (through the object, through a tap, of the connections) and blocks longer
-// than the ring's margin.
+// than the ring's margin; in blocks of one sample, the run of steady ones.
 
 #include "dsp/dsp/delays/MultiTapOutEconomy.h"
 #include "tests/olv/support/Signals.h"
@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -131,6 +134,170 @@ TEST (TapsInPlace, ViewsGiveTheCopiedSamples)
             done += n;
         }
     }
+}
+
+// Blocks of one sample, each continuing the run of the last when every tap
+// rests (the views and the write stepped on): through ring and window
+// wraps, glides, a tap halfway between two samples, a widening, changes of
+// a tap, of the connections and of the inlet between two samples, the line
+// cleared or moved from outside, a block through the copying path, a tap
+// change followed by exactly one window in long blocks (the write back
+// where the last run left it), and, in one case each, a longer block now and
+// then and the inlet found silent by the automute between two samples.
+TEST (TapsInPlace, OneSampleBlocks)
+{
+    struct OneSampleCase
+    {
+        const char* name;
+        bool compact;
+        bool longerNowAndThen;
+        bool automute;
+    };
+    const OneSampleCase cases[] = {
+        { "compact window", true, false, false },
+        { "whole ring", false, false, false },
+        { "compact window, a longer block now and then", true, true, false },
+        { "compact window, automute", true, false, true },
+    };
+    constexpr size_t length = 130000;
+    std::vector<float> x = olvtest::noise (length, 24);
+    std::fill (x.begin() + 75000, x.begin() + 128000, 0.0f); // the automute's 1 s and more
+    for (const OneSampleCase& oc : cases)
+    {
+        SCOPED_TRACE (oc.name);
+        const Case c { oc.name, Delay::nearest, false, oc.compact };
+        auto a = makeTaps (c);
+        auto b = makeTaps (c);
+        const float halfway = halfwayDelayMs (*makeTaps (c));
+        ASSERT_GT (halfway, 0.0f);
+        for (MultiTapOutEconomy* t : { a.get(), b.get() })
+            if (oc.automute)
+            {
+                t->setAutoMuteAttack (1.0f);
+                t->setAutoMuteActive (true);
+            }
+        size_t longLeft = 0; // samples left in long blocks
+        bool sawInactive = false;
+        const short all[1 + numTaps] = { 1, 1, 1, 1, 1, 1 };
+        const short outletOff[1 + numTaps] = { 1, 1, 1, 0, 1, 1 };
+        const short inletOff[1 + numTaps] = { 0, 1, 1, 1, 1, 1 };
+        const short* connections = all;
+        bool copying = false; // b's block through processTaps
+        const std::pair<size_t, std::function<void (MultiTapOutEconomy&)>> events[] = {
+            { 3000, [] (MultiTapOutEconomy& t) { t.setTapDelay (0, 12.5f, false); } },
+            { 8000, [&] (MultiTapOutEconomy& t) { t.setTapDelay (2, halfway, false); } },
+            { 14000, [] (MultiTapOutEconomy& t) { t.setTapDelay (2, 9.0f, true); } },
+            { 16000, [] (MultiTapOutEconomy& t) { t.setTapDelay (3, 100.0f, false); } },
+            { 21000, [] (MultiTapOutEconomy& t) { t.getTap (1).setDelay (3.0f, true); } },
+            { 23000, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = outletOff); } },
+            { 23001, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = all); } },
+            { 25000, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = inletOff); } },
+            { 25002, [&] (MultiTapOutEconomy& t) { t.setConnections (connections = all); } },
+            { 27000, [] (MultiTapOutEconomy& t) { t.getLine().clear(); } },
+            { 29000, [&] (MultiTapOutEconomy&) { copying = true; } },
+            { 29001, [&] (MultiTapOutEconomy&) { copying = false; } },
+            { 31000, [] (MultiTapOutEconomy& t) { t.getLine().setWriteIndex (t.getLine().getWriteIndex() + 5); } },
+            { 36000,
+              [&] (MultiTapOutEconomy& t)
+              {
+                  t.setTapDelay (1, 7.0f, true);
+                  longLeft = t.getLine().getWindowSize();
+              } },
+            { 60000, [] (MultiTapOutEconomy& t) { t.setTapDelay (4, 15.0f, true); } },
+        };
+        std::vector<std::vector<float>> outA (numTaps, std::vector<float> (8192)), outB = outA;
+        float* pa[numTaps];
+        float* pb[numTaps];
+        const float* views[numTaps];
+        for (unsigned t = 0; t < numTaps; ++t)
+        {
+            pa[t] = outA[t].data();
+            pb[t] = outB[t].data();
+        }
+        size_t next = 0;
+        for (size_t at = 0, block = 0; at < length; ++block)
+        {
+            for (; next < std::size (events) && at >= events[next].first; ++next)
+                for (MultiTapOutEconomy* t : { a.get(), b.get() })
+                    events[next].second (*t);
+            unsigned n = oc.longerNowAndThen && block % 1009 == 700 ? 1u + block % 61u : 1u;
+            if (longLeft > 0)
+            {
+                n = static_cast<unsigned> (std::min<size_t> (8192, longLeft));
+                longLeft -= n;
+            }
+            n = static_cast<unsigned> (std::min<size_t> (n, length - at));
+            float* in[1] = { x.data() + at };
+            for (MultiTapOutEconomy* t : { a.get(), b.get() })
+                t->analyseInlets (in, n);
+            sawInactive = sawInactive || (connections[0] > 0 && ! b->isInletActive (0));
+            a->processTaps (pa, x.data() + at, n);
+            if (copying)
+            {
+                b->processTaps (pb, x.data() + at, n);
+                for (unsigned t = 0; t < numTaps; ++t)
+                    views[t] = pb[t];
+            }
+            else
+                b->processTapsInPlace (views, pb, x.data() + at, n);
+            for (unsigned t = 0; t < numTaps; ++t)
+            {
+                if (connections[1 + t] > 0) // an outlet off is not written
+                {
+                    ASSERT_EQ (std::memcmp (views[t], pa[t], n * sizeof (float)), 0)
+                        << "sample " << at << " (" << n << " samples) tap " << t;
+                }
+            }
+            expectSameTaps (*a, *b, "sample " + std::to_string (at));
+            at += n;
+        }
+        EXPECT_EQ (sawInactive, oc.automute);
+    }
+}
+
+// A run of one-sample blocks, then the window widened through the line's
+// own delay (no tap changes) and exactly the new window in long blocks, so
+// that the write comes back where the run left it, then one-sample blocks
+// again: the views follow the new window.
+TEST (TapsInPlace, OneSampleRunAcrossAWindowWidenedThroughTheLine)
+{
+    const Case c { "nearest, compact window", Delay::nearest, false, true };
+    auto a = makeTaps (c);
+    auto b = makeTaps (c);
+    const uint64_t before = b->getLine().getWindowSize();
+    const std::vector<float> x = olvtest::noise (60000, 25);
+    std::vector<std::vector<float>> outA (numTaps, std::vector<float> (8192)), outB = outA;
+    float* pa[numTaps];
+    float* pb[numTaps];
+    const float* views[numTaps];
+    for (unsigned t = 0; t < numTaps; ++t)
+    {
+        pa[t] = outA[t].data();
+        pb[t] = outB[t].data();
+    }
+    size_t longLeft = 0;
+    for (size_t at = 0; at < x.size();)
+    {
+        if (at == before + 100) // the write just past the window's start, behind the taps' reads
+        {
+            for (MultiTapOutEconomy* t : { a.get(), b.get() })
+                t->getLine().setDelay (80.0f, true);
+            longLeft = 2 * before;
+        }
+        unsigned n = 1;
+        if (longLeft > 0)
+        {
+            n = static_cast<unsigned> (std::min<size_t> (8192, longLeft));
+            longLeft -= n;
+        }
+        a->processTaps (pa, x.data() + at, n);
+        b->processTapsInPlace (views, pb, x.data() + at, n);
+        for (unsigned t = 0; t < numTaps; ++t)
+            ASSERT_EQ (std::memcmp (views[t], pa[t], n * sizeof (float)), 0) << "sample " << at << " tap " << t;
+        expectSameTaps (*a, *b, "sample " + std::to_string (at));
+        at += n;
+    }
+    EXPECT_EQ (b->getLine().getWindowSize(), 2 * before);
 }
 
 TEST (TapsInPlace, OutletsDisconnectedAndTheInletInactiveWhileTheTapsRest)

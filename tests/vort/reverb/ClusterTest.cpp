@@ -1,5 +1,6 @@
 #include "space/reverb/Cluster.h"
 
+#include "dsp/math/VectorOps.h"
 #include "tests/olv/support/AllocationCounter.h"
 #include "tests/olv/support/BlockRunner.h"
 #include "tests/olv/support/Signals.h"
@@ -133,20 +134,43 @@ TEST (Cluster, MaximumDelayKeepsTheLinesThroughLongerDelays)
 // immediate change to a delay halfway between two samples (the read then
 // alternates with the write position), the writes wrapping at the end of
 // the lines' windows (32768 samples), a longer delay that widens them, and
-// a clear; also in blocks of one sample only (each continuing a steady run).
+// a clear; also in blocks of one sample only (each continuing a steady run,
+// in place or not, through the one-sample step with the AVX2 kernels on and
+// off), and in blocks of one with a longer block now and then and the steady
+// path switched off and on again between two samples.
 TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
 {
     constexpr float rate = 48000.0f;
     const float tieMs = 31.260416f; // 1500.5 samples at 48 kHz
     ASSERT_EQ (tieMs * 0.001f * rate, 1500.5f);
+    struct Variant
+    {
+        const char* name;
+        bool inPlace, singleSamples, longerNowAndThen, wide;
+    };
+    const bool detected = olv::VectorOps::wide::enabled;
+    const Variant variants[] = {
+        { "blocks of 1 to 70", false, false, false, detected },
+        { "in place", true, false, false, detected },
+        { "blocks of 1", false, true, false, detected },
+        { "blocks of 1 in place", true, true, false, detected },
+        { "blocks of 1 without the AVX2 kernels", false, true, false, false },
+        { "blocks of 1, a longer one now and then, the path off and on", false, true, true, detected },
+    };
+    struct WideRestored
+    {
+        bool on;
+        ~WideRestored() { olv::VectorOps::wide::enabled = on; }
+    } restored { detected };
     for (unsigned n : { 1u, 2u, 3u, 4u, 7u, 8u, 12u, 16u })
-        for (int variant = 0; variant < 3; ++variant)
+        for (const Variant& v : variants)
         {
-            const bool inPlace = variant == 1;
-            const bool singleSamples = variant == 2;
-            SCOPED_TRACE ("channels " + std::to_string (n) + (inPlace ? ", in place" : "")
-                          + (singleSamples ? ", blocks of 1" : ""));
+            const bool inPlace = v.inPlace;
+            const bool singleSamples = v.singleSamples;
+            SCOPED_TRACE ("channels " + std::to_string (n) + ", " + v.name);
+            olv::VectorOps::wide::enabled = v.wide; // the kernels are picked at construction
             Vort::Cluster fast (n), general (n);
+            olv::VectorOps::wide::enabled = detected;
             general.setSteadyPathEnabled (false);
             for (Vort::Cluster* c : { &fast, &general })
                 c->setSampleRateAndBufferSize (rate, 64, true);
@@ -174,14 +198,21 @@ TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
                 { 36000, [&] (Vort::Cluster& c) { c.setDelays (longer, true); } },
                 { 42000, [] (Vort::Cluster& c) { c.clear(); } },
             };
-            size_t next = 0;
+            // The fast one's path off for one sample, then on, mid-run.
+            const std::pair<size_t, bool> switches[] = { { 20001, false }, { 20002, true } };
+            size_t next = 0, nextSwitch = 0;
             for (size_t at = 0, block = 0; at < length; ++block)
             {
-                const unsigned m =
+                unsigned m =
                     singleSamples ? 1u : static_cast<unsigned> (std::min<size_t> (block % 70 + 1, length - at));
+                if (v.longerNowAndThen && block % 997 == 500)
+                    m = static_cast<unsigned> (std::min<size_t> (1 + block % 67, length - at));
                 for (; next < std::size (events) && at >= events[next].first; ++next)
                     for (Vort::Cluster* c : { &fast, &general })
                         events[next].second (*c);
+                for (; v.longerNowAndThen && nextSwitch < std::size (switches) && at >= switches[nextSwitch].first;
+                     ++nextSwitch)
+                    fast.setSteadyPathEnabled (switches[nextSwitch].second);
                 for (unsigned ch = 0; ch < n; ++ch)
                 {
                     pf[ch] = outFast[ch].data() + at;
