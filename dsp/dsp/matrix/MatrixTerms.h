@@ -143,10 +143,12 @@ public:
     {
         if (numInputs != sizeInputs || numOutputs != sizeOutputs || numInputs > maximumTerms)
             return false;
-        if (! apart (outputs, numOutputs, inputs, numInputs, n))
-            return false;
+        // The terms are gathered whatever the blocks' addresses, so that the
+        // one-sample sums (which need only the pointers apart) can use them.
         if (! valid)
             gather (gains, threshold);
+        if (! apart (outputs, numOutputs, inputs, numInputs, n))
+            return false;
         const std::uint16_t* terms = counts.data();
         const std::uint16_t* first = index.data();
         const float* g = termGains.data();
