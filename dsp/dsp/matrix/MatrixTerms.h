@@ -116,19 +116,21 @@ public:
         sample.invalidate();
     }
 
-    /** The matrix's connection or activity flags may have changed (after
-        the change). Thread: any. */
+    /** The matrix's connection or activity flags, its gains or its ramp
+        may have changed (after the change): runSample gives false until the
+        next accumulateSample. Thread: any. */
     void touchFlags() noexcept { sample.touchFlags(); }
 
+    /** Clears the touch, before the caller looks at what it stands for
+        and calls accumulateSample. */
+    void takeTouch() noexcept { sample.takeFlags(); }
+
     /** accumulateSample through the one-sample sums made by an earlier
-        accumulateSample for these pointers, the flags untouched since (see
+        accumulateSample for these pointers, nothing touched since (see
         SampleTerms); false, with nothing done, otherwise. */
     OLV_MATRIX_TERMS_INLINE bool runSample (float* const* outputs, float* const* inputs) noexcept
     {
-        if (! sample.ready (outputs, inputs))
-            return false;
-        sample.run();
-        return true;
+        return sample.runIfReady (outputs, inputs);
     }
 
     /** The steady block (see the class note) from the gains, the host's
@@ -198,8 +200,8 @@ public:
         if (! valid || numInputs != sizeInputs || numOutputs != sizeOutputs)
             return false;
         // The one-sample sums made for these pointers and flags, or made
-        // for them where the written outputs meet no input they read.
-        sample.takeFlags();
+        // for them where the written outputs meet no input they read. (The
+        // caller took the touch before it looked at its gains.)
         if (sample.matches (outputs, inputs, numInputs, numOutputs, connected, active)
             || sample.build (outputs, inputs, numInputs, numOutputs, connected, active, counts.data(), index.data(),
                              termGains.data()))

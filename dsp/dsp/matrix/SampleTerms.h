@@ -58,6 +58,37 @@ OLV_SAMPLE_TERMS_INLINE std::uintptr_t pointersDiffer (const P* a, const Q* b, u
     return d;
 }
 
+/** pointersDiffer for N pointers (N a constant), two compared at a time
+    where the compiler has vectors. */
+template <unsigned N, typename P, typename Q>
+OLV_SAMPLE_TERMS_INLINE std::uint64_t pointersDifferOf (const P* a, const Q* b) noexcept
+{
+#if (defined(__GNUC__) || defined(__clang__)) && __SIZEOF_POINTER__ == 8
+    typedef std::uint64_t Two __attribute__ ((vector_size (16)));
+    std::uint64_t d = 0;
+    if constexpr (N >= 2)
+    {
+        Two v = { 0, 0 };
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (unsigned k = 0; k + 2 <= N; k += 2)
+        {
+            Two x, y;
+            std::memcpy (&x, a + k, sizeof x);
+            std::memcpy (&y, b + k, sizeof y);
+            v |= x ^ y;
+        }
+        d = v[0] | v[1];
+    }
+    if constexpr (N % 2 == 1)
+        d |= reinterpret_cast<std::uintptr_t> (a[N - 1]) ^ reinterpret_cast<std::uintptr_t> (b[N - 1]);
+    return d;
+#else
+    return pointersDiffer (a, b, N);
+#endif
+}
+
 /** The bits by which the n flags a[k] and b[k] differ, or-ed (0: all
     equal), read a few at a time; n at most 16. */
 OLV_SAMPLE_TERMS_INLINE std::uint64_t flagsDiffer (const std::uint16_t* a, const std::uint16_t* b, unsigned n) noexcept
@@ -102,7 +133,10 @@ OLV_SAMPLE_TERMS_INLINE std::uint64_t flagsDiffer (const std::uint16_t* a, const
     (`build`) for one set of channel pointers and flags, and used while those
     stay the same. The pointers are compared at each sample; the flags only
     after the matrix has said they may have changed (`touchFlags`: its
-    connection and activity setters and its analysis). Made only for at most
+    connection, activity, gain and ramp setters and its analysis). One kept
+    state says whether the sums are made, for which shape (1 x 2, 2 x 2 and
+    8 x 2 with the same count of terms to each output have their own check
+    and sums), and whether they were touched. Made only for at most
     `maximumChannels` inputs and outputs and `maximumSums` terms, and only
     where no written output is another written output or an input one of the
     terms reads: the sums are then those of the pairwise loop. Held in the
@@ -116,33 +150,51 @@ public:
     static constexpr unsigned maximumSums = 64;
 
     /** The kept terms changed: make the sums again before the next use. */
-    void invalidate() noexcept { made = false; }
+    void invalidate() noexcept
+    {
+        if ((state.load (std::memory_order_acquire) & shapeMask) != 0)
+            state.fetch_and (touchedBit, std::memory_order_acq_rel);
+    }
 
-    /** The flags may have changed (after the change itself): `ready` gives
-        false until `takeFlags`. */
-    void touchFlags() noexcept { flagsTouched.store (true, std::memory_order_release); }
+    /** The flags, or anything else the sums stand for, may have changed
+        (after the change itself): `runIfReady` gives false until
+        `takeFlags`. Thread: any. */
+    void touchFlags() noexcept { state.fetch_or (touchedBit, std::memory_order_acq_rel); }
 
     /** Whether the flags were touched since the last call; clears that. */
     bool takeFlags() noexcept
     {
-        return flagsTouched.load (std::memory_order_acquire) && flagsTouched.exchange (false, std::memory_order_acq_rel);
+        return (state.load (std::memory_order_acquire) & touchedBit) != 0
+               && (state.fetch_and (~touchedBit, std::memory_order_acq_rel) & touchedBit) != 0;
     }
 
-    /** Made for these pointers, the flags untouched since (the counts
-        change only with the flags touched). */
-    OLV_SAMPLE_TERMS_INLINE bool ready (float* const* outputs, float* const* inputs) const noexcept
+    /** The sums of one sample (see the class note) where they were made for
+        these pointers and nothing was touched since; false, with nothing
+        done, otherwise. One read of the kept state chooses the check and the
+        sums made for the shape. */
+    OLV_SAMPLE_TERMS_INLINE bool runIfReady (float* const* outputs, float* const* inputs) noexcept
     {
-        if (! made || flagsTouched.load (std::memory_order_acquire))
-            return false;
-        return (pointersDiffer (seenInputs, inputs, madeInputs) | pointersDiffer (seenOutputs, outputs, madeOutputs))
-               == 0;
+        switch (state.load (std::memory_order_acquire))
+        {
+            case directShape: return shaped<1, 2, 1> (outputs, inputs);
+            case pairShape: return shaped<2, 2, 2> (outputs, inputs);
+            case diffuseShape: return shaped<8, 2, 4> (outputs, inputs);
+            case anyShape:
+                if ((pointersDiffer (seenInputs, inputs, madeInputs) | pointersDiffer (seenOutputs, outputs, madeOutputs))
+                    != 0)
+                    return false;
+                run();
+                return true;
+            default: return false;
+        }
     }
 
     /** Made for these pointers, counts and flags. */
     bool matches (float* const* outputs, float* const* inputs, unsigned numInputs, unsigned numOutputs,
                   const std::uint16_t* connected, const std::uint16_t* active) const noexcept
     {
-        if (! made || numInputs != madeInputs || numOutputs != madeOutputs)
+        if ((state.load (std::memory_order_acquire) & shapeMask) == 0 || numInputs != madeInputs
+            || numOutputs != madeOutputs)
             return false;
         return (pointersDiffer (seenInputs, inputs, numInputs) | pointersDiffer (seenOutputs, outputs, numOutputs)
                 | flagsDiffer (seenActive, active, numInputs) | flagsDiffer (seenConnected, connected, numOutputs))
@@ -184,7 +236,7 @@ public:
                 const std::uint16_t* connected, const std::uint16_t* active, const std::uint16_t* counts,
                 const std::uint16_t* index, const float* gains) noexcept
     {
-        made = false;
+        invalidate();
         if (numInputs == 0 || numOutputs == 0 || numInputs > maximumChannels || numOutputs > maximumChannels)
             return false;
         unsigned m = 0, w = 0, same = 0;
@@ -237,11 +289,40 @@ public:
         }
         madeInputs = numInputs;
         madeOutputs = numOutputs;
-        made = true;
+        // The shapes with their own check and sums: every output written,
+        // with the same count of terms.
+        unsigned shape = anyShape;
+        if (w == 2 && numOutputs == 2)
+        {
+            if (numInputs == 1 && same == 1)
+                shape = directShape;
+            else if (numInputs == 2 && same == 2)
+                shape = pairShape;
+            else if (numInputs == 8 && same == 4)
+                shape = diffuseShape;
+        }
+        state.fetch_or (shape, std::memory_order_acq_rel);
         return true;
     }
 
 private:
+    /** The state's values: the shape the sums were made for (0: none), and
+        the touched bit. */
+    static constexpr std::uint32_t anyShape = 1, directShape = 2, pairShape = 3, diffuseShape = 4;
+    static constexpr std::uint32_t shapeMask = 7, touchedBit = 8;
+
+    /** I inputs and O outputs, both written with C terms each: the pointers
+        compared (two to a vector register), then the two sums. */
+    template <unsigned I, unsigned O, unsigned C>
+    OLV_SAMPLE_TERMS_INLINE bool shaped (float* const* outputs, float* const* inputs) noexcept
+    {
+        static_assert (O == 2, "the shaped sums write two outputs");
+        if ((pointersDifferOf<I> (seenInputs, inputs) | pointersDifferOf<O> (seenOutputs, outputs)) != 0)
+            return false;
+        pairSums<C>();
+        return true;
+    }
+
     /** Every written output's sum when each has C terms. */
     template <unsigned C>
     OLV_SAMPLE_TERMS_INLINE void sums() noexcept
@@ -315,8 +396,9 @@ private:
     unsigned kernel = 0;
     unsigned madeInputs = 0;
     unsigned madeOutputs = 0;
-    bool made = false;
-    std::atomic<bool> flagsTouched { false };
+    /** The shape made (0: none) or-ed with touchedBit while the flags may
+        have changed: read once per sample. */
+    std::atomic<std::uint32_t> state { 0 };
 };
 } // namespace matrixterms
 } // namespace olv

@@ -42,11 +42,13 @@ void SignalMatrix::applyRampTime() noexcept
         endGains = targetGains;
         rampPosition = 0;
         gainsChanged.store (true, std::memory_order_release);
+        terms.touchFlags();
         return;
     }
     rampInverse = 1.0f / static_cast<float> (rampLength);
     rampPosition = 0;
     gainsChanged.store (true, std::memory_order_release);
+    terms.touchFlags();
 }
 
 void SignalMatrix::sampleRateChanged (float)
@@ -61,6 +63,7 @@ void SignalMatrix::setGain (unsigned input, unsigned output, float gain, bool im
     if (immediate || rampLength == 0)
         endGains[k] = startGains[k] = gain;
     gainsChanged.store (true, std::memory_order_release);
+    terms.touchFlags();
 }
 
 void SignalMatrix::setGains (float gain, bool immediate) noexcept
@@ -72,6 +75,7 @@ void SignalMatrix::setGains (float gain, bool immediate) noexcept
         VectorOps::copy (startGains.data(), endGains.data(), endGains.size());
     }
     gainsChanged.store (true, std::memory_order_release);
+    terms.touchFlags();
 }
 
 void SignalMatrix::setInputGains (unsigned input, const float* gains, bool immediate) noexcept
@@ -84,6 +88,7 @@ void SignalMatrix::setInputGains (unsigned input, const float* gains, bool immed
         VectorOps::copy (startGains.data() + k, endGains.data() + k, numOutputs);
     }
     gainsChanged.store (true, std::memory_order_release);
+    terms.touchFlags();
 }
 
 void SignalMatrix::setSize (unsigned numIn, unsigned numOut)
@@ -137,7 +142,10 @@ void SignalMatrix::stepGridPastEnd() noexcept
 void SignalMatrix::processSample (float** outputs, float** inputs) noexcept
 {
     // One steady sample: the kept terms' sums (making the one-sample sums
-    // for the next ones), and the grid one step on.
+    // for the next ones), and the grid one step on. The touch is taken
+    // before the gains are looked at, so that a change after this look
+    // leaves the sums touched.
+    terms.takeTouch();
     if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
     {
         const InletsActivityAnalyzer& flags = getAnalyzer();

@@ -71,18 +71,18 @@ public:
         the sums made for them. Thread: audio. */
     OLV_MATRIX_TERMS_INLINE void processAccumulateSample (float** outputs, float** inputs) noexcept
     {
-        if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
+        // The sums are made only while nothing changes and every gain is at
+        // its target (or there is no smoothing), and every setter touches
+        // them: their own state says it all.
+        if (terms.runSample (outputs, inputs))
         {
-            if (terms.runSample (outputs, inputs))
-            {
-                // The grid one step on (the position stays below the length).
-                const int32_t next = rampPosition + 1;
-                if (next < rampLength)
-                    rampPosition = next;
-                else
-                    stepGridPastEnd();
-                return;
-            }
+            // The grid one step on (the position stays below the length).
+            const int32_t next = rampPosition + 1;
+            if (next < rampLength)
+                rampPosition = next;
+            else
+                stepGridPastEnd();
+            return;
         }
         processSample (outputs, inputs);
     }

@@ -21,12 +21,15 @@ void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
         for (unsigned o = 0; o < numOutputs; ++o)
             gains[static_cast<std::size_t> (i) * numOutputs + o] = matrix (i, o);
     gainsChanged.store (true, std::memory_order_release);
+    terms.touchFlags();
 }
 
 void StaticSignalMatrix::processSample (float** outputs, float** inputs) noexcept
 {
     // The kept terms while the gains stay the same (making the one-sample
-    // sums for the next samples).
+    // sums for the next samples). The touch is taken before the gains are
+    // looked at, so that a change after this look leaves the sums touched.
+    terms.takeTouch();
     if (! gainsChanged.load (std::memory_order_acquire))
     {
         const InletsActivityAnalyzer& flags = getAnalyzer();

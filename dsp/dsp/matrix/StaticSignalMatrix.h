@@ -37,11 +37,9 @@ public:
         the sums made for them. Thread: audio. */
     OLV_MATRIX_TERMS_INLINE void processAccumulateSample (float** outputs, float** inputs) noexcept
     {
-        if (! gainsChanged.load (std::memory_order_acquire))
-        {
-            if (terms.runSample (outputs, inputs))
-                return;
-        }
+        // setGains touches the sums: their own state says it all.
+        if (terms.runSample (outputs, inputs))
+            return;
         processSample (outputs, inputs);
     }
 

@@ -31,6 +31,8 @@ enum class Channels
     outputsShared,  // output 1 is output 0's cell
     interleaved,    // input 0's cell after the outputs' (the blocks' spans meet)
     sharedAmid,     // output 1 is output 0's cell, input 0's after them
+    lastInputMoved, // the last input's cell after the outputs'
+    lastOutputMoved, // the last output's cell after the others
 };
 
 /** What happens before a sample. */
@@ -74,14 +76,22 @@ const Step timeline[] = {
     { 561, Event::none, Channels::fixed },
     { 570, Event::negativeZeros, Channels::fixed },
     { 571, Event::none, Channels::fixed },
+    { 590, Event::none, Channels::lastInputMoved },
+    { 600, Event::none, Channels::fixed },
+    { 610, Event::none, Channels::lastOutputMoved },
+    { 620, Event::none, Channels::fixed },
 };
 constexpr unsigned numSamples = 640;
 
 /** The gain of pair (i, o): values around 1, the threshold itself (skipped)
     for a few pairs and just above it (kept) for others; a sparse shape
-    leaves the outputs with different term counts. */
-float gainOf (unsigned i, unsigned o, unsigned numIn, bool sparse)
+    leaves the outputs with different term counts; an alternate one feeds
+    output o from the inputs of o's parity only (each of two outputs then
+    takes half the inputs, as a diffuse field's loudspeakers do). */
+float gainOf (unsigned i, unsigned o, unsigned numIn, bool sparse, bool alternate = false)
 {
+    if (alternate)
+        return i % 2 == o % 2 ? 0.35f + 0.07f * static_cast<float> (i) : 0.0f;
     if (sparse && (i + 2 * o) % 3 == 0)
         return 0.0f;
     if ((i + o) % 5 == 3)
@@ -130,6 +140,17 @@ struct Rig
         {
             cell[numIn + numOut] = in[0][k];
             inPtr[0] = &cell[numIn + numOut];
+        }
+        if (c == Channels::lastInputMoved)
+        {
+            cell[numIn + numOut] = in[numIn - 1][k];
+            inPtr[numIn - 1] = &cell[numIn + numOut];
+            cell[numIn - 1] = 0.5f * in[numIn - 1][k] + 0.25f; // what a stale pointer would read
+        }
+        if (c == Channels::lastOutputMoved)
+        {
+            cell[numIn + numOut] = outBefore[numOut - 1][k];
+            outPtr[numOut - 1] = &cell[numIn + numOut];
         }
     }
 };
@@ -219,14 +240,17 @@ struct Shape
 {
     unsigned numIn, numOut;
     bool sparse;
+    bool alternate = false;
 };
 
 // Two outputs (the unrolled pair sums), one, three and five (the sums over
 // any count of outputs), outputs with different term counts, and more
-// channels than the one-sample sums take (the block sums then).
+// channels than the one-sample sums take (the block sums then). 1 x 2,
+// 2 x 2 and 8 x 2 with four terms to an output have sums of their own.
 const Shape shapes[] = {
     { 1, 2, false }, { 2, 2, false }, { 3, 2, false }, { 8, 2, false }, { 8, 2, true }, { 3, 1, false },
     { 4, 3, false }, { 5, 3, true }, { 2, 5, false }, { 16, 8, true }, { 17, 2, false }, { 3, 17, false },
+    { 8, 2, false, true }, { 2, 2, false, true }, { 7, 2, false, true },
 };
 
 TEST (SampleSums, SignalMatrixSampleEntryGivesTheBlockEntrysSamples)
@@ -234,11 +258,14 @@ TEST (SampleSums, SignalMatrixSampleEntryGivesTheBlockEntrysSamples)
     for (const Shape& s : shapes)
     {
         const unsigned numIn = s.numIn, numOut = s.numOut;
+        // An alternate shape's gain events keep every output's count of
+        // terms (its own sums stay in use).
+        const unsigned atOnceOut = s.alternate ? (numIn - 1) % 2 : 0, rampedOut = s.alternate ? 0 : numOut - 1;
         auto apply = [&] (olv::SignalMatrix& m, Event e) {
             switch (e)
             {
-                case Event::gainAtOnce: m.setGain (numIn - 1, 0, -0.9f, true); break;
-                case Event::gainRamped: m.setGain (0, numOut - 1, 1.7f, false); break;
+                case Event::gainAtOnce: m.setGain (numIn - 1, atOnceOut, -0.9f, true); break;
+                case Event::gainRamped: m.setGain (0, rampedOut, 1.7f, false); break;
                 case Event::inletSilenced: analyse (m, numIn, true); break;
                 case Event::inletHeard: analyse (m, numIn, false); break;
                 case Event::outletOff: setConnections (m, numIn, numOut, false); break;
@@ -255,7 +282,7 @@ TEST (SampleSums, SignalMatrixSampleEntryGivesTheBlockEntrysSamples)
                 x->setRampTime (rampMs); // 40-sample segments at 8 kHz
                 for (unsigned i = 0; i < numIn; ++i)
                     for (unsigned o = 0; o < numOut; ++o)
-                        x->setGain (i, o, gainOf (i, o, numIn, s.sparse), true);
+                        x->setGain (i, o, gainOf (i, o, numIn, s.sparse, s.alternate), true);
             }
             runTimeline (m, reference, numIn, numOut, apply, rampMs > 0.0f ? "ramped" : "unramped");
         }
@@ -267,15 +294,18 @@ TEST (SampleSums, StaticMatrixSampleEntryGivesTheBlockEntrysSamples)
     for (const Shape& s : shapes)
     {
         const unsigned numIn = s.numIn, numOut = s.numOut;
+        // An alternate shape's gain events keep every output's count of
+        // terms (its own sums stay in use).
+        const unsigned atOnceOut = s.alternate ? (numIn - 1) % 2 : 0, rampedOut = s.alternate ? 0 : numOut - 1;
         olv::Matrix<float> g (numIn, numOut);
         for (unsigned i = 0; i < numIn; ++i)
             for (unsigned o = 0; o < numOut; ++o)
-                g (i, o) = gainOf (i, o, numIn, s.sparse);
+                g (i, o) = gainOf (i, o, numIn, s.sparse, s.alternate);
         auto apply = [&] (olv::StaticSignalMatrix& m, Event e) {
             switch (e)
             {
-                case Event::gainAtOnce: g (numIn - 1, 0) = -0.9f; m.setGains (g); break;
-                case Event::gainRamped: g (0, numOut - 1) = 0.0001f; m.setGains (g); break;
+                case Event::gainAtOnce: g (numIn - 1, atOnceOut) = -0.9f; m.setGains (g); break;
+                case Event::gainRamped: g (0, rampedOut) = s.alternate ? 0.5f : 0.0001f; m.setGains (g); break;
                 case Event::inletSilenced: analyse (m, numIn, true); break;
                 case Event::inletHeard: analyse (m, numIn, false); break;
                 case Event::outletOff: setConnections (m, numIn, numOut, false); break;
