@@ -149,7 +149,11 @@ public:
     /** The most terms (over all outputs) the sums take. */
     static constexpr unsigned maximumSums = 64;
 
-    /** The kept terms changed: make the sums again before the next use. */
+    /** The kept terms changed: make the sums again before the next use.
+        (Out of line: the block paths that call it keep their registers.) */
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((noinline))
+#endif
     void invalidate() noexcept
     {
         if ((state.load (std::memory_order_acquire) & shapeMask) != 0)
