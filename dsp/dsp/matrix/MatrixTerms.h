@@ -126,11 +126,19 @@ public:
     void takeTouch() noexcept { sample.takeFlags(); }
 
     /** accumulateSample through the one-sample sums made by an earlier
-        accumulateSample for these pointers, nothing touched since (see
-        SampleTerms); false, with nothing done, otherwise. */
+        accumulateSample for these pointers, nothing touched since, where
+        they have a shape of their own (see SampleTerms); false, with nothing
+        done, otherwise. */
     OLV_MATRIX_TERMS_INLINE bool runSample (float* const* outputs, float* const* inputs) noexcept
     {
-        return sample.runIfReady (outputs, inputs);
+        return sample.runShapedIfReady (outputs, inputs);
+    }
+
+    /** runSample for the shapes without sums of their own (see
+        SampleTerms). */
+    bool runOtherSample (float* const* outputs, float* const* inputs) noexcept
+    {
+        return sample.runOtherIfReady (outputs, inputs);
     }
 
     /** The steady block (see the class note) from the gains, the host's

@@ -161,7 +161,7 @@ public:
     }
 
     /** The flags, or anything else the sums stand for, may have changed
-        (after the change itself): `runIfReady` gives false until
+        (after the change itself): the runs give false until
         `takeFlags`. Thread: any. */
     void touchFlags() noexcept { state.fetch_or (touchedBit, std::memory_order_acq_rel); }
 
@@ -173,24 +173,30 @@ public:
     }
 
     /** The sums of one sample (see the class note) where they were made for
-        these pointers and nothing was touched since; false, with nothing
-        done, otherwise. One read of the kept state chooses the check and the
-        sums made for the shape. */
-    OLV_SAMPLE_TERMS_INLINE bool runIfReady (float* const* outputs, float* const* inputs) noexcept
+        these pointers and nothing was touched since, for one of the shapes
+        with sums of their own; false, with nothing done, otherwise. One read
+        of the kept state chooses the check and the sums. */
+    OLV_SAMPLE_TERMS_INLINE bool runShapedIfReady (float* const* outputs, float* const* inputs) noexcept
     {
-        switch (state.load (std::memory_order_acquire))
-        {
-            case directShape: return shaped<1, 2, 1> (outputs, inputs);
-            case pairShape: return shaped<2, 2, 2> (outputs, inputs);
-            case diffuseShape: return shaped<8, 2, 4> (outputs, inputs);
-            case anyShape:
-                if ((pointersDiffer (seenInputs, inputs, madeInputs) | pointersDiffer (seenOutputs, outputs, madeOutputs))
-                    != 0)
-                    return false;
-                run();
-                return true;
-            default: return false;
-        }
+        const std::uint32_t shape = state.load (std::memory_order_acquire);
+        if (shape == directShape)
+            return shaped<1, 2, 1> (outputs, inputs);
+        if (shape == pairShape)
+            return shaped<2, 2, 2> (outputs, inputs);
+        if (shape == diffuseShape)
+            return shaped<8, 2, 4> (outputs, inputs);
+        return false;
+    }
+
+    /** runShapedIfReady for the sums of any other shape. */
+    bool runOtherIfReady (float* const* outputs, float* const* inputs) noexcept
+    {
+        if (state.load (std::memory_order_acquire) != anyShape
+            || (pointersDiffer (seenInputs, inputs, madeInputs) | pointersDiffer (seenOutputs, outputs, madeOutputs))
+                   != 0)
+            return false;
+        run();
+        return true;
     }
 
     /** Made for these pointers, counts and flags. */

@@ -142,9 +142,15 @@ void SignalMatrix::stepGridPastEnd() noexcept
 void SignalMatrix::processSample (float** outputs, float** inputs) noexcept
 {
     // One steady sample: the kept terms' sums (making the one-sample sums
-    // for the next ones), and the grid one step on. The touch is taken
+    // for the next ones), and the grid one step on. The sums made for a
+    // shape without sums of its own first. The touch is taken
     // before the gains are looked at, so that a change after this look
     // leaves the sums touched.
+    if (terms.runOtherSample (outputs, inputs))
+    {
+        stepGridPastEnd();
+        return;
+    }
     terms.takeTouch();
     if ((settled || rampLength == 0) && ! gainsChanged.load (std::memory_order_acquire))
     {

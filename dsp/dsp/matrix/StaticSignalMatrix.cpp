@@ -27,8 +27,11 @@ void StaticSignalMatrix::setGains (const Matrix<float>& matrix)
 void StaticSignalMatrix::processSample (float** outputs, float** inputs) noexcept
 {
     // The kept terms while the gains stay the same (making the one-sample
-    // sums for the next samples). The touch is taken before the gains are
+    // sums for the next samples), after the sums made for a shape without
+    // sums of its own. The touch is taken before the gains are
     // looked at, so that a change after this look leaves the sums touched.
+    if (terms.runOtherSample (outputs, inputs))
+        return;
     terms.takeTouch();
     if (! gainsChanged.load (std::memory_order_acquire))
     {
