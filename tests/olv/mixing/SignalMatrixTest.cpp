@@ -51,7 +51,9 @@ TEST (SignalMatrix, GainChangeWaitsForTheNextSegmentThenRampsOverIt)
             ASSERT_GE (y[323 + k], k * s - 1e-6) << "trial " << trial << " sample " << k;
             ASSERT_LE (y[323 + k], (k + 1) * s + 1e-6) << "trial " << trial << " sample " << k;
             if (k > 0)
+            {
                 ASSERT_GE (y[323 + k], y[323 + k - 1] - 1e-7f);
+            }
         }
         for (std::size_t i = 323 + 1323; i < y.size(); ++i)
             ASSERT_EQ (y[i], 1.0f) << i;
