@@ -69,6 +69,15 @@ struct Frame
         write indices runOne moves. */
     uint64_t offset = 0;
     olv::Delay* lines[maximumLines] {};
+    /** Set by keepChannels: while packed, the one-sample runs whose channel
+        tables hold exactly packedIn and packedOut (channel c at in[0] + c and
+        out[0] + c) load and store the channels as vectors, and read line c at
+        readBase + readOffsets[c] + offset (in floats) in one gather. */
+    bool packed = false;
+    const float* readBase = nullptr;
+    alignas (32) int32_t readOffsets[maximumLines] {};
+    alignas (32) const float* packedIn[maximumLines] {};
+    alignas (32) float* packedOut[maximumLines] {};
     /** One sample on the kept frame (set by keep): what runKept gives for
         n = 1 at offset; then offset one further and each line's write index
         (writePosition + offset) & mask. */
@@ -101,6 +110,12 @@ bool canKeep (const Frame& frame) noexcept;
     the lane rows, for the runKept and runOne calls that follow while they
     stay, and chooses runOne. Only where canKeep. */
 void keep (Frame& frame) noexcept;
+
+/** After keep: notes whether the one-sample runs may take the packed form
+    for these channel tables (see Frame::packed), the reads staying within
+    an int32 index of the first line's for the end samples the frame runs
+    (end: the offset it may reach). */
+void keepChannels (Frame& frame, float* const* out, const float* const* in, uint64_t end) noexcept;
 
 /** What run gives for n samples once the frame's positions have moved by
     offset samples (offset + n <= piece, no wrap), with the coefficients

@@ -96,6 +96,7 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
     if (keepable && n <= room && n > 0)
     {
         reverblanes::keep (f);
+        reverblanes::keepChannels (f, out, in, room);
         kept = true;
         keptChanges = seen;
         f.offset = n;
