@@ -386,7 +386,12 @@ void keepChannels (Frame& f, float* const* out, const float* const* in, uint64_t
         f.packedOut[c] = out[c];
     }
     f.readBase = f.read[0];
+#if defined(__x86_64__)
+    if (f.runOne == nullptr || ! canKeep (f))
+        return;
     f.packed = true;
+    detail::choosePackedWide (f);
+#endif
 }
 
 void writeBack (Frame& f) noexcept

@@ -409,10 +409,21 @@ template <unsigned N, bool Air, bool Product>
 OLV_LANES_WIDE __attribute__ ((flatten)) void runOneKept (Frame& f, float* const* out, const float* const* in) noexcept
 {
     const uint64_t at = f.offset;
-    if (f.packed && isPacked<N> (f, out, in))
-        runOnePacked<N, Air, Product> (f, out[0], in[0], at);
-    else
-        runWide<N, Air, Product, true, true> (f, out, in, 1, at);
+    runWide<N, Air, Product, true, true> (f, out, in, 1, at);
+    const uint64_t next = at + 1;
+    f.offset = next;
+    moveWriteIndices<N> (f, next);
+}
+
+/** runOneKept on packed channels (chosen for a frame kept packed); for
+    other channel tables, runOneKept itself. */
+template <unsigned N, bool Air, bool Product>
+OLV_LANES_WIDE void runOnePackedKept (Frame& f, float* const* out, const float* const* in) noexcept
+{
+    if (! isPacked<N> (f, out, in))
+        return runOneKept<N, Air, Product> (f, out, in);
+    const uint64_t at = f.offset;
+    runOnePacked<N, Air, Product> (f, out[0], in[0], at);
     const uint64_t next = at + 1;
     f.offset = next;
     moveWriteIndices<N> (f, next);
@@ -435,7 +446,21 @@ inline auto chooseOne (const Frame& f) noexcept
     const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
     return product ? &runOneKept<N, Air, true> : &runOneKept<N, Air, false>;
 }
+template <unsigned N, bool Air>
+inline auto choosePacked (const Frame& f) noexcept
+{
+    const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
+    return product ? &runOnePackedKept<N, Air, true> : &runOnePackedKept<N, Air, false>;
+}
 } // namespace
+
+void choosePackedWide (Frame& f) noexcept
+{
+    if (f.numLines == 8)
+        f.runOne = f.air ? choosePacked<8, true> (f) : choosePacked<8, false> (f);
+    else if (f.numLines == 16)
+        f.runOne = f.air ? choosePacked<16, true> (f) : choosePacked<16, false> (f);
+}
 
 void chooseOneWide (Frame& f) noexcept
 {
