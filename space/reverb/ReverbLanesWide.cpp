@@ -371,7 +371,13 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void runOnePacked (Frame& 
     constexpr unsigned G = N / 8;
     WideSection decay[G], air[G];
     Float8 x[G], u[G], o[G], v[G];
-    const __m256i position = _mm256_set1_epi32 (static_cast<int32_t> (at));
+    // The offset's low half (below 2^31 while packed; x86 is little-endian),
+    // broadcast from memory.
+    int32_t low;
+    std::memcpy (&low, &f.offset, sizeof (low));
+    const __m256i position = _mm256_set1_epi32 (low);
+    // Every lane gathered (the source operand is then never taken).
+    const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
@@ -380,7 +386,7 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void runOnePacked (Frame& 
             air[k].loadKept (f.airLanes, f.airLaneStates, 8 * k);
         const __m256i index = _mm256_add_epi32 (
             _mm256_load_si256 (reinterpret_cast<const __m256i*> (f.readOffsets + 8 * k)), position);
-        x[k] = reinterpret_cast<Float8> (_mm256_i32gather_ps (f.readBase, index, 4));
+        x[k] = reinterpret_cast<Float8> (_mm256_mask_i32gather_ps (_mm256_castsi256_ps (index), f.readBase, index, all, 4));
         u[k] = load8 (in + 8 * k);
     }
     sampleWide<N, Air, Product> (decay, air, x, u, o, v, f.g, f.invG, f.scale);
