@@ -360,6 +360,51 @@ void keep (Frame& f) noexcept
 #endif
 }
 
+void keepChannels (Frame& f, float* const* out, const float* const* in, uint64_t end) noexcept
+{
+    f.packed = false;
+    const unsigned numLines = f.numLines;
+    if (numLines == 0 || numLines > maximumLines || end > 0x7fffffffu)
+        return;
+    const uintptr_t base = reinterpret_cast<uintptr_t> (f.read[0]);
+    for (unsigned c = 0; c < numLines; ++c)
+    {
+        const uintptr_t step = c * sizeof (float);
+        if (reinterpret_cast<uintptr_t> (in[c]) != reinterpret_cast<uintptr_t> (in[0]) + step
+            || reinterpret_cast<uintptr_t> (out[c]) != reinterpret_cast<uintptr_t> (out[0]) + step)
+            return;
+        // The byte distance, in floats, as a signed index the gather adds.
+        const uintptr_t bytes = reinterpret_cast<uintptr_t> (f.read[c]) - base;
+        const int64_t distance = static_cast<int64_t> (bytes);
+        if (distance % static_cast<int64_t> (sizeof (float)) != 0)
+            return;
+        const int64_t index = distance / static_cast<int64_t> (sizeof (float));
+        if (index < INT32_MIN || index > INT32_MAX - static_cast<int64_t> (end))
+            return;
+        f.readOffsets[c] = static_cast<int32_t> (index);
+        f.packedIn[c] = in[c];
+        f.packedOut[c] = out[c];
+    }
+    f.readBase = f.read[0];
+#if defined(__x86_64__)
+    if (f.runOne == nullptr || ! canKeep (f))
+        return;
+    f.packed = true;
+    detail::choosePackedWide (f);
+#endif
+}
+
+void writeBack (Frame& f) noexcept
+{
+    for (unsigned c = 0; c < f.numLines && c < maximumLines; ++c)
+        for (unsigned r = 0; r < 2; ++r)
+        {
+            f.decayStates[c][r] = f.decayLaneStates[r][c];
+            if (f.air)
+                f.airStates[c][r] = f.airLaneStates[r][c];
+        }
+}
+
 void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept
 {
 #if defined(__x86_64__)
@@ -419,6 +464,13 @@ bool canKeep (const Frame&) noexcept
 }
 
 void keep (Frame&) noexcept {}
+
+void writeBack (Frame&) noexcept {}
+
+void keepChannels (Frame& f, float* const*, const float* const*, uint64_t) noexcept
+{
+    f.packed = false;
+}
 
 void runKept (Frame&, float* const*, const float* const*, unsigned, uint64_t) noexcept {}
 

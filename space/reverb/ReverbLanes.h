@@ -62,13 +62,23 @@ struct Frame
     alignas (32) float decayLanes[5][maximumLines] {};
     alignas (32) float airLanes[5][maximumLines] {};
     /** While kept: the sections' states lane by lane (rows s1 s2), which
-        the kept runs read, and write with the sections' own states. */
+        the kept runs read, and write with the sections' own states (the
+        packed one-sample run: the rows only, until writeBack). */
     alignas (32) float decayLaneStates[2][maximumLines] {};
     alignas (32) float airLaneStates[2][maximumLines] {};
     /** While kept: the samples run since the positions, and the lines whose
         write indices runOne moves. */
     uint64_t offset = 0;
     olv::Delay* lines[maximumLines] {};
+    /** Set by keepChannels: while packed, the one-sample runs whose channel
+        tables hold exactly packedIn and packedOut (channel c at in[0] + c and
+        out[0] + c) load and store the channels as vectors, and read line c at
+        readBase + readOffsets[c] + offset (in floats) in one gather. */
+    bool packed = false;
+    const float* readBase = nullptr;
+    alignas (32) int32_t readOffsets[maximumLines] {};
+    alignas (32) const float* packedIn[maximumLines] {};
+    alignas (32) float* packedOut[maximumLines] {};
     /** One sample on the kept frame (set by keep): what runKept gives for
         n = 1 at offset; then offset one further and each line's write index
         (writePosition + offset) & mask. */
@@ -102,12 +112,23 @@ bool canKeep (const Frame& frame) noexcept;
     stay, and chooses runOne. Only where canKeep. */
 void keep (Frame& frame) noexcept;
 
+/** After keep: notes whether the one-sample runs may take the packed form
+    for these channel tables (see Frame::packed), the reads staying within
+    an int32 index of the first line's for the end samples the frame runs
+    (end: the offset it may reach). */
+void keepChannels (Frame& frame, float* const* out, const float* const* in, uint64_t end) noexcept;
+
 /** What run gives for n samples once the frame's positions have moved by
     offset samples (offset + n <= piece, no wrap), with the coefficients
     that keep copied; the section states are read from the lane rows and
     updated there and in the sections, as run updates them. Only where
     canKeep. */
 void runKept (Frame& frame, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept;
+
+/** The lane rows' states into the sections' own (a one-sample run on packed
+    channels updates only the rows): for whoever runs or clears the sections
+    once the frame is left. Only where canKeep. */
+void writeBack (Frame& frame) noexcept;
 
 /** Each line's write index to (writePosition + offset) & mask, after
     runKept (offset moved by the caller). Only where canKeep. */

@@ -98,6 +98,9 @@ void runEightWideKept (Frame& frame, float* const* out, const float* const* in, 
                        uint64_t offset) noexcept;
 /** keep's choice of runOne for 8 or 16 lines, with AVX2 (the caller checks). */
 void chooseOneWide (Frame& frame) noexcept;
+/** After chooseOneWide, for a frame kept packed: runOne for packed channels
+    (8 or 16 lines, with AVX2; the caller checks). */
+void choosePackedWide (Frame& frame) noexcept;
 /** moveWriteIndices for 8 or 16 lines, with AVX2 (the caller checks). */
 void moveWriteIndicesWide (Frame& frame) noexcept;
 #endif

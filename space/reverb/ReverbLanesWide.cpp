@@ -8,6 +8,8 @@
 // kernel, in its order, on the same IEEE single values.
 #define OLV_LANES_WIDE __attribute__ ((target ("avx2")))
 
+#include <immintrin.h>
+
 namespace Vort
 {
 namespace reverblanes
@@ -69,6 +71,14 @@ struct WideSection
         a2 = load8 (lanes[4] + first);
         s1 = load8 (laneStates[0] + first);
         s2 = load8 (laneStates[1] + first);
+    }
+
+    /** The states into the lane rows only. */
+    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void storeLanes (float (*laneStates)[maximumLines],
+                                                                           unsigned first) const noexcept
+    {
+        store8 (laneStates[0] + first, s1);
+        store8 (laneStates[1] + first, s2);
     }
 
     /** store, and the states into the lane rows. */
@@ -333,6 +343,72 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void moveWriteIndices (Fra
     }
 }
 
+/** True when the channel tables are the packed ones keepChannels noted. */
+template <unsigned N>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) bool isPacked (const Frame& f, float* const* out,
+                                                                    const float* const* in) noexcept
+{
+    __m256i differ = _mm256_setzero_si256();
+    #pragma GCC unroll 4
+    for (unsigned q = 0; q < N / 4; ++q)
+    {
+        const __m256i i = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + 4 * q));
+        const __m256i o = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (out + 4 * q));
+        const __m256i ki = _mm256_load_si256 (reinterpret_cast<const __m256i*> (f.packedIn + 4 * q));
+        const __m256i ko = _mm256_load_si256 (reinterpret_cast<const __m256i*> (f.packedOut + 4 * q));
+        differ = _mm256_or_si256 (differ, _mm256_or_si256 (_mm256_xor_si256 (i, ki), _mm256_xor_si256 (o, ko)));
+    }
+    return _mm256_testz_si256 (differ, differ) != 0;
+}
+
+/** runWide's single kept sample on packed channels (see Frame::packed): the
+    same element operations, the reads gathered, the channels as vectors; the
+    states into the lane rows only. */
+template <unsigned N, bool Air, bool Product>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) void runOnePacked (Frame& f, float* out, const float* in,
+                                                                        uint64_t at) noexcept
+{
+    constexpr unsigned G = N / 8;
+    WideSection decay[G], air[G];
+    Float8 x[G], u[G], o[G], v[G];
+    // The offset's low half (below 2^31 while packed; x86 is little-endian),
+    // broadcast from memory.
+    int32_t low;
+    std::memcpy (&low, &f.offset, sizeof (low));
+    const __m256i position = _mm256_set1_epi32 (low);
+    // Every lane gathered (the source operand is then never taken).
+    const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k].loadKept (f.decayLanes, f.decayLaneStates, 8 * k);
+        if constexpr (Air)
+            air[k].loadKept (f.airLanes, f.airLaneStates, 8 * k);
+        const __m256i index = _mm256_add_epi32 (
+            _mm256_load_si256 (reinterpret_cast<const __m256i*> (f.readOffsets + 8 * k)), position);
+        x[k] = reinterpret_cast<Float8> (_mm256_mask_i32gather_ps (_mm256_castsi256_ps (index), f.readBase, index, all, 4));
+        u[k] = load8 (in + 8 * k);
+    }
+    sampleWide<N, Air, Product> (decay, air, x, u, o, v, f.g, f.invG, f.scale);
+    float* const* mixedWrite = f.mixedWrite;
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        store8 (out + 8 * k, o[k]);
+        #pragma GCC unroll 8
+        for (unsigned l = 0; l < 8; ++l)
+            mixedWrite[8 * k + l][at] = v[k][l];
+    }
+    // The sections' own states follow when the frame is left (writeBack).
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        decay[k].storeLanes (f.decayLaneStates, 8 * k);
+        if constexpr (Air)
+            air[k].storeLanes (f.airLaneStates, 8 * k);
+    }
+}
+
 /** runWide's single kept sample, then the offset and the lines' write
     indices one further. */
 template <unsigned N, bool Air, bool Product>
@@ -340,6 +416,20 @@ OLV_LANES_WIDE __attribute__ ((flatten)) void runOneKept (Frame& f, float* const
 {
     const uint64_t at = f.offset;
     runWide<N, Air, Product, true, true> (f, out, in, 1, at);
+    const uint64_t next = at + 1;
+    f.offset = next;
+    moveWriteIndices<N> (f, next);
+}
+
+/** runOneKept on packed channels (chosen for a frame kept packed); for
+    other channel tables, runOneKept itself. */
+template <unsigned N, bool Air, bool Product>
+OLV_LANES_WIDE void runOnePackedKept (Frame& f, float* const* out, const float* const* in) noexcept
+{
+    if (! isPacked<N> (f, out, in))
+        return runOneKept<N, Air, Product> (f, out, in);
+    const uint64_t at = f.offset;
+    runOnePacked<N, Air, Product> (f, out[0], in[0], at);
     const uint64_t next = at + 1;
     f.offset = next;
     moveWriteIndices<N> (f, next);
@@ -362,7 +452,21 @@ inline auto chooseOne (const Frame& f) noexcept
     const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
     return product ? &runOneKept<N, Air, true> : &runOneKept<N, Air, false>;
 }
+template <unsigned N, bool Air>
+inline auto choosePacked (const Frame& f) noexcept
+{
+    const bool product = ! (f.g == 1.0f || f.g == 0.0f || f.g == -1.0f);
+    return product ? &runOnePackedKept<N, Air, true> : &runOnePackedKept<N, Air, false>;
+}
 } // namespace
+
+void choosePackedWide (Frame& f) noexcept
+{
+    if (f.numLines == 8)
+        f.runOne = f.air ? choosePacked<8, true> (f) : choosePacked<8, false> (f);
+    else if (f.numLines == 16)
+        f.runOne = f.air ? choosePacked<16, true> (f) : choosePacked<16, false> (f);
+}
 
 void chooseOneWide (Frame& f) noexcept
 {

@@ -96,6 +96,7 @@ bool Reverb::processSteady (float** out, float** in, unsigned n) noexcept
     if (keepable && n <= room && n > 0)
     {
         reverblanes::keep (f);
+        reverblanes::keepChannels (f, out, in, room);
         kept = true;
         keptChanges = seen;
         f.offset = n;
@@ -118,7 +119,8 @@ void Reverb::processKept (float** out, float** in, unsigned n) noexcept
 void Reverb::dropKept() noexcept
 {
     kept = false;
-    const reverblanes::Frame& f = steadyFrame;
+    reverblanes::Frame& f = steadyFrame;
+    reverblanes::writeBack (f);
     for (unsigned c = 0; c < f.numLines; ++c)
     {
         ReadPosition& cached = readPositions[c];

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -60,7 +61,7 @@ struct Pair
         or a line's write position differs. */
     bool block (unsigned n, std::string& where)
     {
-        for (auto& channel : input)
+        for (float* channel : in)
             for (unsigned i = 0; i < n; ++i)
             {
                 seed = seed * 1664525u + 1013904223u;
@@ -79,6 +80,34 @@ struct Pair
                 return false;
             }
         return true;
+    }
+
+    /** The channels of single samples side by side in one buffer, channel c
+        at base + c (as an engine's one-sample work buffers lie), at one of
+        two bases; or each in its own buffer again. */
+    std::vector<float> packedIn, packedOutL, packedOutB;
+    void pack (unsigned base)
+    {
+        const size_t lines = input.size();
+        packedIn.resize (2 * lines + 1);
+        packedOutL.resize (2 * lines + 1);
+        packedOutB.resize (2 * lines + 1);
+        const size_t at = base == 0 ? 0 : lines + 1;
+        for (size_t c = 0; c < lines; ++c)
+        {
+            in[c] = packedIn.data() + at + c;
+            outL[c] = packedOutL.data() + at + c;
+            outB[c] = packedOutB.data() + at + c;
+        }
+    }
+    void unpack()
+    {
+        for (size_t c = 0; c < input.size(); ++c)
+        {
+            in[c] = input[c].data();
+            outL[c] = outLanes[c].data();
+            outB[c] = outBlocks[c].data();
+        }
     }
 
     /** Both through blocks of 1..70 samples; false at the first difference. */
@@ -276,5 +305,87 @@ TEST (ReverbSteady, KeptFrameFollowsEveryChange)
         ASSERT_TRUE (steadyRun()) << "limit 0: " << where;
         p.lanes.setSteadyBlockLimit (1000);
         ASSERT_TRUE (steadyRun()) << "limit 1000: " << where;
+    }
+}
+
+TEST (ReverbSteady, PackedSingleSamplesMatchTheBlockPath)
+{
+    // Single samples with every line's channel next to the last one's in one
+    // buffer (the kept run loads and stores them as vectors and gathers the
+    // reads): the same samples and write positions as the block path, with
+    // the channels moved to another packed buffer, back to buffers of their
+    // own, and packed again, on frames kept before and after each move, and
+    // across the wraps.
+    const WideKernelsRestored restore;
+    const bool wide = restore.detected;
+    for (const Case& c : { Case { 8, false, 48000.0f, 64, true }, Case { 8, true, 44100.0f, 512, true },
+                           Case { 16, true, 48000.0f, 64, true }, Case { 16, false, 96000.0f, 512, true },
+                           Case { 8, false, 48000.0f, 64, false } })
+    {
+        SCOPED_TRACE ("lines " + std::to_string (c.lines) + (c.air ? " air" : "") + (c.eightLanes ? "" : " four lanes"));
+        olv::VectorOps::wide::enabled = wide && c.eightLanes;
+        Pair p (c);
+        std::string where;
+        for (int s = 0; s < 2; ++s)
+            ASSERT_TRUE (p.sweep (where)) << "start: " << where;
+        const auto singles = [&p, &where] (unsigned count) {
+            for (unsigned i = 0; i < count; ++i)
+                if (! p.block (1, where))
+                    return false;
+            return true;
+        };
+        const std::pair<const char*, std::function<void()>> layouts[] = {
+            { "packed", [&p] { p.pack (0); } },
+            { "packed elsewhere", [&p] { p.pack (1); } },
+            { "apart", [&p] { p.unpack(); } },
+            { "packed again", [&p] { p.pack (0); } },
+            { "one line apart", [&p] { p.pack (0); p.in[3] = p.input[3].data(); } },
+            { "packed elsewhere again", [&p] { p.pack (1); } },
+            { "one output apart", [&p, &c] { p.pack (1); p.outL[c.lines - 1] = p.outLanes[c.lines - 1].data(); } },
+            { "packed last", [&p] { p.pack (1); } },
+        };
+        for (const auto& [name, layout] : layouts)
+        {
+            SCOPED_TRACE (name);
+            const unsigned steadyBefore = p.steadyBlocks;
+            // On the frame kept for the last layout, then on one kept for
+            // this one (the limit set again builds the frame again).
+            layout();
+            ASSERT_TRUE (singles (1000)) << "kept before: " << where;
+            p.lanes.setSteadyBlockLimit (1000);
+            ASSERT_TRUE (singles (1000)) << "kept for it: " << where;
+            EXPECT_GT (p.steadyBlocks, steadyBefore + 1900u);
+        }
+        // Changes between two packed single samples (the sections' states
+        // then follow from the kept ones, or are cleared), then past every
+        // ring's end (the gathered reads up to the last position before a wrap).
+        const std::pair<const char*, std::function<void (Vort::Reverb&)>> changes[] = {
+            { "setTr0 glide", [] (Vort::Reverb& r) { r.setTr0 (1.3f, false); } },
+            { "setTrm immediate", [] (Vort::Reverb& r) { r.setTrm (0.7f, true); } },
+            { "setFh", [] (Vort::Reverb& r) { r.setFh (4000.0f, false); } },
+            { "setAirEnabled", [c] (Vort::Reverb& r) { r.setAirEnabled (! c.air); } },
+            { "clear", [] (Vort::Reverb& r) { r.clear(); } },
+            { "setDelays immediate", [] (Vort::Reverb& r) {
+                  olv::Vector<float> d = r.getDelays();
+                  for (float& v : d)
+                      v *= 0.9f;
+                  r.setDelays (d, true);
+              } },
+            { "buffer size", [] (Vort::Reverb& r) { r.setBufferSize (32); } },
+            { "sample rate", [] (Vort::Reverb& r) { r.setSampleRateAndBufferSize (44100.0f, 64, true); } },
+        };
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE (name);
+            const unsigned steadyBefore = p.steadyBlocks;
+            change (p.lanes);
+            change (p.blocks);
+            ASSERT_TRUE (singles (20000)) << where;
+            EXPECT_GT (p.steadyBlocks, steadyBefore + 10000u);
+        }
+        uint64_t ring = 0;
+        for (unsigned k = 0; k < c.lines; ++k)
+            ring = std::max (ring, p.lanes.getLine (k).getRingSize());
+        ASSERT_TRUE (singles (static_cast<unsigned> (ring) + 1000u)) << "wrapping: " << where;
     }
 }
