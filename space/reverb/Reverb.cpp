@@ -434,10 +434,6 @@ void Reverb::bufferSizeChanged (unsigned newSize)
 
 void Reverb::clearState()
 {
-    // The kept frame's states into the sections first, so that they are
-    // cleared with the rest (and not written back over the clear).
-    if (kept)
-        dropKept();
     for (unsigned c = 0; c < lines.size(); ++c)
     {
         airFilters[c]->clear();

@@ -146,8 +146,7 @@ private:
     bool processSteady (float** outputs, float** inputs, unsigned n) noexcept;
     /** A steady block on the frame kept from the last one (see kept). */
     void processKept (float** outputs, float** inputs, unsigned n) noexcept;
-    /** Leaves the kept frame: the read positions it reached into readPositions,
-        its states into the sections. */
+    /** Leaves the kept frame: the read positions it reached into readPositions. */
     void dropKept() noexcept;
     /** After every change that may end the steady state or move what the
         frame holds: the kept frame is built again. Any thread. */

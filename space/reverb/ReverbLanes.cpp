@@ -394,17 +394,6 @@ void keepChannels (Frame& f, float* const* out, const float* const* in, uint64_t
 #endif
 }
 
-void writeBack (Frame& f) noexcept
-{
-    for (unsigned c = 0; c < f.numLines && c < maximumLines; ++c)
-        for (unsigned r = 0; r < 2; ++r)
-        {
-            f.decayStates[c][r] = f.decayLaneStates[r][c];
-            if (f.air)
-                f.airStates[c][r] = f.airLaneStates[r][c];
-        }
-}
-
 void runKept (Frame& f, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept
 {
 #if defined(__x86_64__)
@@ -464,8 +453,6 @@ bool canKeep (const Frame&) noexcept
 }
 
 void keep (Frame&) noexcept {}
-
-void writeBack (Frame&) noexcept {}
 
 void keepChannels (Frame& f, float* const*, const float* const*, uint64_t) noexcept
 {

@@ -62,8 +62,7 @@ struct Frame
     alignas (32) float decayLanes[5][maximumLines] {};
     alignas (32) float airLanes[5][maximumLines] {};
     /** While kept: the sections' states lane by lane (rows s1 s2), which
-        the kept runs read, and write with the sections' own states (the
-        packed one-sample run: the rows only, until writeBack). */
+        the kept runs read, and write with the sections' own states. */
     alignas (32) float decayLaneStates[2][maximumLines] {};
     alignas (32) float airLaneStates[2][maximumLines] {};
     /** While kept: the samples run since the positions, and the lines whose
@@ -124,11 +123,6 @@ void keepChannels (Frame& frame, float* const* out, const float* const* in, uint
     updated there and in the sections, as run updates them. Only where
     canKeep. */
 void runKept (Frame& frame, float* const* out, const float* const* in, unsigned n, uint64_t offset) noexcept;
-
-/** The lane rows' states into the sections' own (a one-sample run on packed
-    channels updates only the rows): for whoever runs or clears the sections
-    once the frame is left. Only where canKeep. */
-void writeBack (Frame& frame) noexcept;
 
 /** Each line's write index to (writePosition + offset) & mask, after
     runKept (offset moved by the caller). Only where canKeep. */

@@ -73,14 +73,6 @@ struct WideSection
         s2 = load8 (laneStates[1] + first);
     }
 
-    /** The states into the lane rows only. */
-    OLV_LANES_WIDE inline __attribute__ ((always_inline)) void storeLanes (float (*laneStates)[maximumLines],
-                                                                           unsigned first) const noexcept
-    {
-        store8 (laneStates[0] + first, s1);
-        store8 (laneStates[1] + first, s2);
-    }
-
     /** store, and the states into the lane rows. */
     OLV_LANES_WIDE inline __attribute__ ((always_inline)) void storeKept (float (*laneStates)[maximumLines],
                                                                           float* const* states,
@@ -362,8 +354,7 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) bool isPacked (const Frame
 }
 
 /** runWide's single kept sample on packed channels (see Frame::packed): the
-    same element operations, the reads gathered, the channels as vectors; the
-    states into the lane rows only. */
+    same element operations, the reads gathered, the channels as vectors. */
 template <unsigned N, bool Air, bool Product>
 OLV_LANES_WIDE inline __attribute__ ((always_inline)) void runOnePacked (Frame& f, float* out, const float* in,
                                                                         uint64_t at) noexcept
@@ -399,13 +390,12 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void runOnePacked (Frame& 
         for (unsigned l = 0; l < 8; ++l)
             mixedWrite[8 * k + l][at] = v[k][l];
     }
-    // The sections' own states follow when the frame is left (writeBack).
     #pragma GCC unroll 8
     for (unsigned k = 0; k < G; ++k)
     {
-        decay[k].storeLanes (f.decayLaneStates, 8 * k);
+        decay[k].storeKept (f.decayLaneStates, f.decayStates, 8 * k);
         if constexpr (Air)
-            air[k].storeLanes (f.airLaneStates, 8 * k);
+            air[k].storeKept (f.airLaneStates, f.airStates, 8 * k);
     }
 }
 

@@ -119,8 +119,7 @@ void Reverb::processKept (float** out, float** in, unsigned n) noexcept
 void Reverb::dropKept() noexcept
 {
     kept = false;
-    reverblanes::Frame& f = steadyFrame;
-    reverblanes::writeBack (f);
+    const reverblanes::Frame& f = steadyFrame;
     for (unsigned c = 0; c < f.numLines; ++c)
     {
         ReadPosition& cached = readPositions[c];
