@@ -356,11 +356,41 @@ TEST (ReverbSteady, PackedSingleSamplesMatchTheBlockPath)
             ASSERT_TRUE (singles (1000)) << "kept for it: " << where;
             EXPECT_GT (p.steadyBlocks, steadyBefore + 1900u);
         }
-        // A change between two packed single samples, then past every ring's
-        // end (the gathered reads up to the last position before a wrap).
-        for (Vort::Reverb* r : { &p.lanes, &p.blocks })
-            r->setTr0 (1.3f, false);
-        ASSERT_TRUE (singles (20000)) << "glide: " << where;
+        // Changes between two packed single samples (immediate loads one
+        // after another included: the sections must hold the kept states
+        // when a load takes them), then past every ring's end (the gathered
+        // reads up to the last position before a wrap).
+        const std::pair<const char*, std::function<void (Vort::Reverb&)>> changes[] = {
+            { "setTr0 glide", [] (Vort::Reverb& r) { r.setTr0 (1.3f, false); } },
+            { "setTrm immediate", [] (Vort::Reverb& r) { r.setTrm (0.7f, true); } },
+            { "two immediate loads", [] (Vort::Reverb& r) { r.setTrm (0.6f, true); r.setTrm (0.9f, true); } },
+            { "immediate, clear, immediate", [] (Vort::Reverb& r) {
+                  r.setTr0 (2.2f, true);
+                  r.clear();
+                  r.setTr0 (1.9f, true);
+              } },
+            { "air frequency twice", [] (Vort::Reverb& r) { r.setAirFrequency (6000.0f); r.setAirFrequency (9000.0f); } },
+            { "setFh", [] (Vort::Reverb& r) { r.setFh (4000.0f, false); } },
+            { "setAirEnabled", [c] (Vort::Reverb& r) { r.setAirEnabled (! c.air); } },
+            { "clear", [] (Vort::Reverb& r) { r.clear(); } },
+            { "setDelays immediate", [] (Vort::Reverb& r) {
+                  olv::Vector<float> d = r.getDelays();
+                  for (float& v : d)
+                      v *= 0.9f;
+                  r.setDelays (d, true);
+              } },
+            { "buffer size", [] (Vort::Reverb& r) { r.setBufferSize (32); } },
+            { "sample rate", [] (Vort::Reverb& r) { r.setSampleRateAndBufferSize (44100.0f, 64, true); } },
+        };
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE (name);
+            const unsigned steadyBefore = p.steadyBlocks;
+            change (p.lanes);
+            change (p.blocks);
+            ASSERT_TRUE (singles (20000)) << where;
+            EXPECT_GT (p.steadyBlocks, steadyBefore + 10000u);
+        }
         uint64_t ring = 0;
         for (unsigned k = 0; k < c.lines; ++k)
             ring = std::max (ring, p.lanes.getLine (k).getRingSize());
