@@ -84,6 +84,26 @@ ORVEL_ENGINEMIX_INLINE void mixScaledPair (float* dst, const float* src, float g
         dst[i] = src[i] * g + other[i] * h;
 }
 
+/** mixScaledPair over N elements, N a multiple of 4 known at compile
+    time: unrolled, nothing counted. */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void mixScaledPairFixed (float* dst, const float* src, float g, const float* other,
+                                                float h) noexcept
+{
+    static_assert (N % 4 == 0, "whole groups of four");
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::load;
+#if ! defined(__clang__)
+#pragma GCC unroll 4
+#endif
+    for (unsigned i = 0; i < N; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (src + i) * g + load (other + i) * h);
+#else
+    for (unsigned i = 0; i < N; ++i)
+        dst[i] = src[i] * g + other[i] * h;
+#endif
+}
+
 /** x[c][i] = 0 over the channels. */
 inline void zeroChannels (float* const* x, unsigned channels, unsigned n) noexcept
 {
@@ -164,5 +184,26 @@ inline void sumSends (float* room, const float* const* sources, const float* gai
     least two); pair[k][i] = ((t_k g_k) gain + (t_k+2 g_k+2) gain) + ... */
 void weightAndFoldTaps (float* const* pair, const float* const* taps, const float* tapGains, unsigned numTaps,
                         float gain, unsigned n) noexcept;
+
+/** weightAndFoldTaps of one sample for N taps (N even, known at compile
+    time) in registers: the same products and sums in the same order. */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void weightAndFoldOneSample (float* pair0, float* pair1, const float* const* taps,
+                                                    const float* tapGains, float gain) noexcept
+{
+    static_assert (N >= 2 && N % 2 == 0, "pairs of taps");
+    float a0 = (taps[0][0] * tapGains[0]) * gain;
+    float a1 = (taps[1][0] * tapGains[1]) * gain;
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (unsigned c = 2; c < N; c += 2)
+    {
+        a0 = a0 + (taps[c][0] * tapGains[c]) * gain;
+        a1 = a1 + (taps[c + 1][0] * tapGains[c + 1]) * gain;
+    }
+    *pair0 = a0;
+    *pair1 = a1;
+}
 } // namespace enginemix
 } // namespace Vort

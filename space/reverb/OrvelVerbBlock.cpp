@@ -30,14 +30,24 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     const unsigned numSpeakers = numOutputs;
     float** sources = work.sources;
     float** room = work.room;
-    float a = 0.0f;
-    for (unsigned s = 0; s < numSources; ++s)
+    if (numSources == 1)
     {
-        const float x = inputs[s][0];
-        a = a + x * kept.sends[s];
-        sources[s][0] = x * kept.directs[s];
+        const float x = inputs[0][0];
+        const float a = 0.0f;
+        room[0][0] = a + x * kept.sends[0];
+        sources[0][0] = x * kept.directs[0];
     }
-    room[0][0] = a;
+    else
+    {
+        float a = 0.0f;
+        for (unsigned s = 0; s < numSources; ++s)
+        {
+            const float x = inputs[s][0];
+            a = a + x * kept.sends[s];
+            sources[s][0] = x * kept.directs[s];
+        }
+        room[0][0] = a;
+    }
 
     const float** taps = tapViews.data();
     float** clustered = work.clustered;
@@ -46,18 +56,31 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     cluster.process (clustered, const_cast<float**> (taps), 1);
     reverb.process (lateChannels, clustered, 1);
 
-    for (unsigned j = 0; j < numSpeakers; ++j)
-        outputs[j][0] = 0.0f;
+    if (numSpeakers == 2)
+    {
+        outputs[0][0] = 0.0f;
+        outputs[1][0] = 0.0f;
+    }
+    else
+        for (unsigned j = 0; j < numSpeakers; ++j)
+            outputs[j][0] = 0.0f;
     directPanner->processAccumulate (outputs, sources, 1);
 
+    // Eight internal channels (the usual count) fold and mix unrolled.
+    const bool eight = numInternals == 8;
     float** pair = work.pair;
-    weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, kept.early, 1);
+    if (eight)
+        weightAndFoldOneSample<8> (pair[0], pair[1], taps, audioTapGains.data(), kept.early);
+    else
+        weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, kept.early, 1);
     earlyPanner->processAccumulate (outputs, pair, 1);
 
     float** mixed = work.mixed;
     const float Gc = kept.cluster;
     const float Gr = kept.late;
-    if (work.samples == 1)
+    if (work.samples == 1 && eight)
+        mixScaledPairFixed<8> (mixed[0], clustered[0], Gc, lateChannels[0], Gr);
+    else if (work.samples == 1)
         mixScaledPair (mixed[0], clustered[0], Gc, lateChannels[0], Gr, numInternals);
     else
         for (unsigned c = 0; c < numInternals; ++c)
