@@ -66,6 +66,8 @@ OrvelVerb::OrvelVerb (unsigned numInternalChannels)
     reportedAirCutoff.store (reverb.getAirFrequency());
     internalScale = std::sqrt (1.0f / static_cast<float> (numInternals));
     pointWorkChannels();
+    for (unsigned f = 0; f < 4; ++f)
+        filterOf (f).alsoCountChangesOn (&shelfChanges);
 }
 
 OrvelVerb::~OrvelVerb()

@@ -261,6 +261,15 @@ private:
     /** processChunk (outputs, inputs, 0, 1), to the bit, while the gains are
         kept and every shelf is a copy. */
     void processSample (float** outputs, float** inputs) noexcept;
+    /** True when each shelf keeps a steady unit gain, then leanShelves is the
+        count read before the shelves were asked; otherwise false. */
+    bool keepLeanShelves() noexcept;
+    /** processChunk (outputs, inputs, 0, n) when the block is one chunk of a
+        configured engine, otherwise processPieces. */
+    void processChunkOrPieces (float** outputs, float** inputs, unsigned n);
+    /** A one-sample block with the gains kept whose shelves changed since
+        the last lean pass: the lean pass again if keepLeanShelves holds. */
+    void processSampleAskingShelves (float** outputs, float** inputs);
     /** process after the pending changes: the chunk, the lean sample or the pieces. */
     void processTaken (float** outputs, float** inputs, unsigned n);
     /** applyPendingChanges (false), then processTaken. */
@@ -274,6 +283,12 @@ private:
     Cluster cluster;
     Reverb reverb;
     std::unique_ptr<Pan> directPanner, earlyPanner, diffusePanner;
+    /** Every change of the four shelves below adds 2 (alsoCountChangesOn). */
+    std::atomic<std::uint32_t> shelfChanges { 0 };
+    /** shelfChanges when the four shelves were last found to keep a steady
+        unit gain (each hasKeptSteadyUnitGain); odd (never a count) at first.
+        Audio thread. */
+    std::uint32_t leanShelves = 1;
     olv::MultiFadedHLShelf directFilter, roomFilter, earlyFilter, clusterFilter;
     olv::Ramp directGain, earlyGain, clusterGain, reverbGain;
     olv::AudioBuffer<float> filteredSources, roomBus, earlyPair, mix, earlyTaps, clusterOutput, lateOutput;

@@ -88,21 +88,54 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     diffusePanner->processAccumulate (outputs, mixed, 1);
 }
 
-ORVEL_ENGINEMIX_INLINE void OrvelVerb::processTaken (float** outputs, float** inputs, unsigned n)
+ORVEL_ENGINEMIX_INLINE bool OrvelVerb::keepLeanShelves() noexcept
 {
-    // One sample with the gains kept (so the counts are the configured ones)
-    // and every shelf a copy: the lean chunk. (A shelf whose kept answer is
-    // gone is asked again by processChunk.) Otherwise the host's block in
-    // one chunk, without the frame of the pieces.
-    if (n == 1 && kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain()
-        && roomFilter.hasKeptSteadyUnitGain() && earlyFilter.hasKeptSteadyUnitGain()
-        && clusterFilter.hasKeptSteadyUnitGain())
-        processSample (outputs, inputs);
-    else if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
-             && numOutputs == directPanner->getNumOutputs())
+    // The count first: a change after this read adds to it, so the next
+    // block asks again.
+    const std::uint32_t count = shelfChanges.load (std::memory_order_acquire);
+    const bool copies = directFilter.hasKeptSteadyUnitGain() && roomFilter.hasKeptSteadyUnitGain()
+                        && earlyFilter.hasKeptSteadyUnitGain() && clusterFilter.hasKeptSteadyUnitGain();
+    leanShelves = copies ? count : 1u;
+    return copies;
+}
+
+ORVEL_ENGINEMIX_INLINE void OrvelVerb::processChunkOrPieces (float** outputs, float** inputs, unsigned n)
+{
+    // The host's block in one chunk, without the frame of the pieces.
+    if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
+        && numOutputs == directPanner->getNumOutputs())
         processChunk (outputs, inputs, 0, n);
     else
         processPieces (outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void OrvelVerb::processSampleAskingShelves (float** outputs, float** inputs)
+{
+    // The lean chunk when each shelf still keeps its answer (a shelf whose
+    // kept answer is gone is asked again by processChunk).
+    if (keepLeanShelves())
+        processSample (outputs, inputs);
+    else
+        processChunkOrPieces (outputs, inputs, 1);
+}
+
+ORVEL_ENGINEMIX_INLINE void OrvelVerb::processTaken (float** outputs, float** inputs, unsigned n)
+{
+    // One sample with the gains kept (so the counts are the configured ones)
+    // and every shelf a copy: the lean chunk. The four shelves' answers are
+    // one compare while none of them changed, and asked again otherwise.
+    if (n == 1 && kept.valid && leanPathsEnabled)
+    {
+        if (shelfChanges.load (std::memory_order_acquire) == leanShelves)
+            processSample (outputs, inputs);
+        else
+            processSampleAskingShelves (outputs, inputs);
+    }
+    else
+        processChunkOrPieces (outputs, inputs, n);
 }
 
 #if defined(__GNUC__) || defined(__clang__)
