@@ -19,8 +19,11 @@ namespace enginemix
 {
 #if defined(__GNUC__) || defined(__clang__)
 #define ORVEL_ENGINEMIX_INLINE inline __attribute__ ((always_inline))
+/** The usual case of a test, laid out as the straight path. */
+#define ORVEL_ENGINEMIX_USUAL(condition) __builtin_expect (static_cast<bool> (condition), 1)
 #else
 #define ORVEL_ENGINEMIX_INLINE inline
+#define ORVEL_ENGINEMIX_USUAL(condition) (condition)
 #endif
 
 /** Blocks shorter than this take the plain loops. */
@@ -101,6 +104,30 @@ ORVEL_ENGINEMIX_INLINE void mixScaledPairFixed (float* dst, const float* src, fl
 #else
     for (unsigned i = 0; i < N; ++i)
         dst[i] = src[i] * g + other[i] * h;
+#endif
+}
+
+/** mixScaledPairFixed with each gain given four times over at a 16-byte
+    aligned address (g4 and h4): no broadcast in the pass. */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void mixScaledPairFixedAligned (float* dst, const float* src, const float* g4,
+                                                       const float* other, const float* h4) noexcept
+{
+    static_assert (N % 4 == 0, "whole groups of four");
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::Float4;
+    using olv::VectorOps::lanes::load;
+    Float4 g, h;
+    std::memcpy (&g, __builtin_assume_aligned (g4, 16), sizeof (g));
+    std::memcpy (&h, __builtin_assume_aligned (h4, 16), sizeof (h));
+#if ! defined(__clang__)
+#pragma GCC unroll 4
+#endif
+    for (unsigned i = 0; i < N; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (src + i) * g + load (other + i) * h);
+#else
+    for (unsigned i = 0; i < N; ++i)
+        dst[i] = src[i] * g4[0] + other[i] * h4[0];
 #endif
 }
 

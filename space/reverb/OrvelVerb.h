@@ -336,6 +336,8 @@ private:
         float early = 0.0f, cluster = 0.0f, late = 0.0f; ///< Ge, Gc, Gr (Gd is in directs)
         float sends[capacity];   ///< the room sends
         float directs[capacity]; ///< each source's direct distance gain times Gd
+        /** Gc four times, then Gr four times, for the lanes of the mix. */
+        alignas (16) float mixLanes[8];
     } kept;
     /** True when every gain ramp rests on its target, to the bit. */
     bool gainRampsAtRest() const noexcept;

@@ -30,7 +30,7 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     const unsigned numSpeakers = numOutputs;
     float** sources = work.sources;
     float** room = work.room;
-    if (numSources == 1)
+    if (ORVEL_ENGINEMIX_USUAL (numSources == 1))
     {
         const float x = inputs[0][0];
         const float a = 0.0f;
@@ -56,7 +56,7 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     cluster.process (clustered, const_cast<float**> (taps), 1);
     reverb.process (lateChannels, clustered, 1);
 
-    if (numSpeakers == 2)
+    if (ORVEL_ENGINEMIX_USUAL (numSpeakers == 2))
     {
         outputs[0][0] = 0.0f;
         outputs[1][0] = 0.0f;
@@ -67,7 +67,7 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     directPanner->processAccumulate (outputs, sources, 1);
 
     // Eight internal channels (the usual count) fold and mix unrolled.
-    const bool eight = numInternals == 8;
+    const bool eight = ORVEL_ENGINEMIX_USUAL (numInternals == 8);
     float** pair = work.pair;
     if (eight)
         weightAndFoldOneSample<8> (pair[0], pair[1], taps, audioTapGains.data(), kept.early);
@@ -76,15 +76,13 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     earlyPanner->processAccumulate (outputs, pair, 1);
 
     float** mixed = work.mixed;
-    const float Gc = kept.cluster;
-    const float Gr = kept.late;
-    if (work.samples == 1 && eight)
-        mixScaledPairFixed<8> (mixed[0], clustered[0], Gc, lateChannels[0], Gr);
+    if (ORVEL_ENGINEMIX_USUAL (work.samples == 1 && eight))
+        mixScaledPairFixedAligned<8> (mixed[0], clustered[0], kept.mixLanes, lateChannels[0], kept.mixLanes + 4);
     else if (work.samples == 1)
-        mixScaledPair (mixed[0], clustered[0], Gc, lateChannels[0], Gr, numInternals);
+        mixScaledPair (mixed[0], clustered[0], kept.cluster, lateChannels[0], kept.late, numInternals);
     else
         for (unsigned c = 0; c < numInternals; ++c)
-            mixed[c][0] = clustered[c][0] * Gc + lateChannels[c][0] * Gr;
+            mixed[c][0] = clustered[c][0] * kept.cluster + lateChannels[c][0] * kept.late;
     diffusePanner->processAccumulate (outputs, mixed, 1);
 }
 
@@ -219,6 +217,11 @@ void OrvelVerb::takeGains (unsigned numSources, unsigned n) noexcept
     kept.early = earlyValue * k;
     kept.cluster = clusterValue * k;
     kept.late = late * k;
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        kept.mixLanes[i] = kept.cluster;
+        kept.mixLanes[4 + i] = kept.late;
+    }
     for (unsigned i = 0; i < numSources; ++i)
         kept.sends[i] = takeBlockGain (roomDistanceGains[i], n);
     for (unsigned i = 0; i < numSources; ++i)
