@@ -27,7 +27,6 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     // and the block loops. (The counts are the configured ones, at most 64.)
     using namespace enginemix;
     const unsigned numSources = numInputs;
-    const unsigned numSpeakers = numOutputs;
     float** sources = work.sources;
     float** room = work.room;
     if (ORVEL_ENGINEMIX_USUAL (numSources == 1))
@@ -56,6 +55,7 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     cluster.process (clustered, const_cast<float**> (taps), 1);
     reverb.process (lateChannels, clustered, 1);
 
+    const unsigned numSpeakers = numOutputs; // read here: nothing to keep across the stages
     if (ORVEL_ENGINEMIX_USUAL (numSpeakers == 2))
     {
         outputs[0][0] = 0.0f;
