@@ -90,7 +90,7 @@ bool OrvelVerb::isConfigurationSupported (unsigned numSources, unsigned numSpeak
 void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, unsigned numSpeakers)
 {
     ScopedEngineLock lock (*this);
-    kept.valid = false;
+    dropKeptGains();
     if (! configured)
     {
         // The counts size fixed tables; counts the engine cannot serve leave it unconfigured.
@@ -237,7 +237,7 @@ std::string OrvelVerb::getOutletDescription (int i) const
 //==============================================================================
 void OrvelVerb::sampleRateChanged (float rate)
 {
-    kept.valid = false;
+    dropKeptGains();
     for (size_t i = 0; i < directDistanceGains.size(); ++i)
     {
         roomDistanceGains[i].setSampleRate (rate);

@@ -91,10 +91,11 @@ ORVEL_ENGINEMIX_INLINE bool OrvelVerb::keepLeanShelves() noexcept
     // The count first: a change after this read adds to it, so the next
     // block asks again.
     const std::uint32_t count = shelfChanges.load (std::memory_order_acquire);
-    const bool copies = directFilter.hasKeptSteadyUnitGain() && roomFilter.hasKeptSteadyUnitGain()
-                        && earlyFilter.hasKeptSteadyUnitGain() && clusterFilter.hasKeptSteadyUnitGain();
-    leanShelves = copies ? count : 1u;
-    return copies;
+    const bool lean = kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain()
+                      && roomFilter.hasKeptSteadyUnitGain() && earlyFilter.hasKeptSteadyUnitGain()
+                      && clusterFilter.hasKeptSteadyUnitGain();
+    leanShelves = lean ? count : 1u;
+    return lean;
 }
 
 ORVEL_ENGINEMIX_INLINE void OrvelVerb::processChunkOrPieces (float** outputs, float** inputs, unsigned n)
@@ -112,8 +113,9 @@ __attribute__ ((noinline))
 #endif
 void OrvelVerb::processSampleAskingShelves (float** outputs, float** inputs)
 {
-    // The lean chunk when each shelf still keeps its answer (a shelf whose
-    // kept answer is gone is asked again by processChunk).
+    // The lean chunk when the gains are kept and each shelf still keeps its
+    // answer (a shelf whose kept answer is gone is asked again by
+    // processChunk, the gains are taken again there).
     if (keepLeanShelves())
         processSample (outputs, inputs);
     else
@@ -123,9 +125,10 @@ void OrvelVerb::processSampleAskingShelves (float** outputs, float** inputs)
 ORVEL_ENGINEMIX_INLINE void OrvelVerb::processTaken (float** outputs, float** inputs, unsigned n)
 {
     // One sample with the gains kept (so the counts are the configured ones)
-    // and every shelf a copy: the lean chunk. The four shelves' answers are
-    // one compare while none of them changed, and asked again otherwise.
-    if (n == 1 && kept.valid && leanPathsEnabled)
+    // and every shelf a copy: the lean chunk. All of it is one compare while
+    // no shelf changed and the gains stay kept (dropKeptGains clears the
+    // key), and asked again otherwise.
+    if (n == 1)
     {
         if (shelfChanges.load (std::memory_order_acquire) == leanShelves)
             processSample (outputs, inputs);
