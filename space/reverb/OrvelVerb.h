@@ -343,7 +343,8 @@ private:
         float early = 0.0f, cluster = 0.0f, late = 0.0f; ///< Ge, Gc, Gr (Gd is in directs)
         float sends[capacity];   ///< the room sends
         float directs[capacity]; ///< each source's direct distance gain times Gd
-        /** Gc four times, then Gr four times, for the lanes of the mix. */
+        /** Gc four times, then Gr four times, for the lanes of the lean
+            pass's mix (filled when the lean pass's key is set). */
         alignas (16) float mixLanes[8];
     } kept;
     /** The kept gains no longer hold (a ramp, the rate or the layout

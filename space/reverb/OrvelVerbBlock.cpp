@@ -95,6 +95,12 @@ ORVEL_ENGINEMIX_INLINE bool OrvelVerb::keepLeanShelves() noexcept
                       && roomFilter.hasKeptSteadyUnitGain() && earlyFilter.hasKeptSteadyUnitGain()
                       && clusterFilter.hasKeptSteadyUnitGain();
     leanShelves = lean ? count : 1u;
+    // The lanes of the mix from the kept gains, which stay while the key does.
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        kept.mixLanes[i] = kept.cluster;
+        kept.mixLanes[4 + i] = kept.late;
+    }
     return lean;
 }
 
@@ -220,11 +226,6 @@ void OrvelVerb::takeGains (unsigned numSources, unsigned n) noexcept
     kept.early = earlyValue * k;
     kept.cluster = clusterValue * k;
     kept.late = late * k;
-    for (unsigned i = 0; i < 4; ++i)
-    {
-        kept.mixLanes[i] = kept.cluster;
-        kept.mixLanes[4 + i] = kept.late;
-    }
     for (unsigned i = 0; i < numSources; ++i)
         kept.sends[i] = takeBlockGain (roomDistanceGains[i], n);
     for (unsigned i = 0; i < numSources; ++i)
