@@ -19,8 +19,11 @@ namespace enginemix
 {
 #if defined(__GNUC__) || defined(__clang__)
 #define ORVEL_ENGINEMIX_INLINE inline __attribute__ ((always_inline))
+/** The usual case of a test, laid out as the straight path. */
+#define ORVEL_ENGINEMIX_USUAL(condition) __builtin_expect (static_cast<bool> (condition), 1)
 #else
 #define ORVEL_ENGINEMIX_INLINE inline
+#define ORVEL_ENGINEMIX_USUAL(condition) (condition)
 #endif
 
 /** Blocks shorter than this take the plain loops. */
@@ -82,6 +85,50 @@ ORVEL_ENGINEMIX_INLINE void mixScaledPair (float* dst, const float* src, float g
 #endif
     for (; i < n; ++i)
         dst[i] = src[i] * g + other[i] * h;
+}
+
+/** mixScaledPair over N elements, N a multiple of 4 known at compile
+    time: unrolled, nothing counted. */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void mixScaledPairFixed (float* dst, const float* src, float g, const float* other,
+                                                float h) noexcept
+{
+    static_assert (N % 4 == 0, "whole groups of four");
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::load;
+#if ! defined(__clang__)
+#pragma GCC unroll 4
+#endif
+    for (unsigned i = 0; i < N; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (src + i) * g + load (other + i) * h);
+#else
+    for (unsigned i = 0; i < N; ++i)
+        dst[i] = src[i] * g + other[i] * h;
+#endif
+}
+
+/** mixScaledPairFixed with each gain given four times over at a 16-byte
+    aligned address (g4 and h4): no broadcast in the pass. */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void mixScaledPairFixedAligned (float* dst, const float* src, const float* g4,
+                                                       const float* other, const float* h4) noexcept
+{
+    static_assert (N % 4 == 0, "whole groups of four");
+#if defined(__GNUC__) || defined(__clang__)
+    using olv::VectorOps::lanes::Float4;
+    using olv::VectorOps::lanes::load;
+    Float4 g, h;
+    std::memcpy (&g, __builtin_assume_aligned (g4, 16), sizeof (g));
+    std::memcpy (&h, __builtin_assume_aligned (h4, 16), sizeof (h));
+#if ! defined(__clang__)
+#pragma GCC unroll 4
+#endif
+    for (unsigned i = 0; i < N; i += 4)
+        olv::VectorOps::lanes::store (dst + i, load (src + i) * g + load (other + i) * h);
+#else
+    for (unsigned i = 0; i < N; ++i)
+        dst[i] = src[i] * g4[0] + other[i] * h4[0];
+#endif
 }
 
 /** x[c][i] = 0 over the channels. */
@@ -164,5 +211,26 @@ inline void sumSends (float* room, const float* const* sources, const float* gai
     least two); pair[k][i] = ((t_k g_k) gain + (t_k+2 g_k+2) gain) + ... */
 void weightAndFoldTaps (float* const* pair, const float* const* taps, const float* tapGains, unsigned numTaps,
                         float gain, unsigned n) noexcept;
+
+/** weightAndFoldTaps of one sample for N taps (N even, known at compile
+    time) in registers: the same products and sums in the same order. */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void weightAndFoldOneSample (float* pair0, float* pair1, const float* const* taps,
+                                                    const float* tapGains, float gain) noexcept
+{
+    static_assert (N >= 2 && N % 2 == 0, "pairs of taps");
+    float a0 = (taps[0][0] * tapGains[0]) * gain;
+    float a1 = (taps[1][0] * tapGains[1]) * gain;
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (unsigned c = 2; c < N; c += 2)
+    {
+        a0 = a0 + (taps[c][0] * tapGains[c]) * gain;
+        a1 = a1 + (taps[c + 1][0] * tapGains[c + 1]) * gain;
+    }
+    *pair0 = a0;
+    *pair1 = a1;
+}
 } // namespace enginemix
 } // namespace Vort

@@ -66,6 +66,8 @@ OrvelVerb::OrvelVerb (unsigned numInternalChannels)
     reportedAirCutoff.store (reverb.getAirFrequency());
     internalScale = std::sqrt (1.0f / static_cast<float> (numInternals));
     pointWorkChannels();
+    for (unsigned f = 0; f < 4; ++f)
+        filterOf (f).alsoCountChangesOn (&shelfChanges);
 }
 
 OrvelVerb::~OrvelVerb()
@@ -88,7 +90,7 @@ bool OrvelVerb::isConfigurationSupported (unsigned numSources, unsigned numSpeak
 void OrvelVerb::configure (float rate, unsigned blockSize, unsigned numSources, unsigned numSpeakers)
 {
     ScopedEngineLock lock (*this);
-    kept.valid = false;
+    dropKeptGains();
     if (! configured)
     {
         // The counts size fixed tables; counts the engine cannot serve leave it unconfigured.
@@ -235,7 +237,7 @@ std::string OrvelVerb::getOutletDescription (int i) const
 //==============================================================================
 void OrvelVerb::sampleRateChanged (float rate)
 {
-    kept.valid = false;
+    dropKeptGains();
     for (size_t i = 0; i < directDistanceGains.size(); ++i)
     {
         roomDistanceGains[i].setSampleRate (rate);

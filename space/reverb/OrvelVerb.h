@@ -176,7 +176,11 @@ public:
     /** The engine's lean paths (shelves that are a copy skipped, one-sample
         blocks in one pass), on by default; off, every block takes the
         general path (the same samples, for comparisons). */
-    void setLeanPathsEnabled (bool on) noexcept { leanPathsEnabled = on; }
+    void setLeanPathsEnabled (bool on) noexcept
+    {
+        leanPathsEnabled = on;
+        leanShelves = 1;
+    }
 
     /** Destination channel (i mod d) gets source channel (i mod m) x gain for
         i < max(d, m): written while i < min(d, m), added afterwards; over the
@@ -261,6 +265,16 @@ private:
     /** processChunk (outputs, inputs, 0, 1), to the bit, while the gains are
         kept and every shelf is a copy. */
     void processSample (float** outputs, float** inputs) noexcept;
+    /** True when the gains are kept, the lean paths on and each shelf keeps
+        a steady unit gain, then leanShelves is the count read before the
+        shelves were asked; otherwise false (leanShelves odd). */
+    bool keepLeanShelves() noexcept;
+    /** processChunk (outputs, inputs, 0, n) when the block is one chunk of a
+        configured engine, otherwise processPieces. */
+    void processChunkOrPieces (float** outputs, float** inputs, unsigned n);
+    /** A one-sample block whose key changed since the last lean pass: the
+        lean pass again if keepLeanShelves holds, otherwise the chunk. */
+    void processSampleAskingShelves (float** outputs, float** inputs);
     /** process after the pending changes: the chunk, the lean sample or the pieces. */
     void processTaken (float** outputs, float** inputs, unsigned n);
     /** applyPendingChanges (false), then processTaken. */
@@ -274,6 +288,14 @@ private:
     Cluster cluster;
     Reverb reverb;
     std::unique_ptr<Pan> directPanner, earlyPanner, diffusePanner;
+    /** Every change of the four shelves below adds 2 (alsoCountChangesOn). */
+    std::atomic<std::uint32_t> shelfChanges { 0 };
+    /** shelfChanges when a one-sample block last found the gains kept, the
+        lean paths on and the four shelves keeping a steady unit gain (each
+        hasKeptSteadyUnitGain); odd (never a count) at first and whenever
+        the gains are no longer kept (dropKeptGains) or the lean paths are
+        switched. Audio thread. */
+    std::uint32_t leanShelves = 1;
     olv::MultiFadedHLShelf directFilter, roomFilter, earlyFilter, clusterFilter;
     olv::Ramp directGain, earlyGain, clusterGain, reverbGain;
     olv::AudioBuffer<float> filteredSources, roomBus, earlyPair, mix, earlyTaps, clusterOutput, lateOutput;
@@ -321,7 +343,17 @@ private:
         float early = 0.0f, cluster = 0.0f, late = 0.0f; ///< Ge, Gc, Gr (Gd is in directs)
         float sends[capacity];   ///< the room sends
         float directs[capacity]; ///< each source's direct distance gain times Gd
+        /** Gc four times, then Gr four times, for the lanes of the lean
+            pass's mix (filled when the lean pass's key is set). */
+        alignas (16) float mixLanes[8];
     } kept;
+    /** The kept gains no longer hold (a ramp, the rate or the layout
+        changes): kept.valid and the lean pass's key cleared. */
+    void dropKeptGains() noexcept
+    {
+        kept.valid = false;
+        leanShelves = 1;
+    }
     /** True when every gain ramp rests on its target, to the bit. */
     bool gainRampsAtRest() const noexcept;
     /** The block's gains from the ramps (each stepped by the block) into

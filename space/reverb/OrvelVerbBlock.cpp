@@ -27,17 +27,26 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     // and the block loops. (The counts are the configured ones, at most 64.)
     using namespace enginemix;
     const unsigned numSources = numInputs;
-    const unsigned numSpeakers = numOutputs;
     float** sources = work.sources;
     float** room = work.room;
-    float a = 0.0f;
-    for (unsigned s = 0; s < numSources; ++s)
+    if (ORVEL_ENGINEMIX_USUAL (numSources == 1))
     {
-        const float x = inputs[s][0];
-        a = a + x * kept.sends[s];
-        sources[s][0] = x * kept.directs[s];
+        const float x = inputs[0][0];
+        const float a = 0.0f;
+        room[0][0] = a + x * kept.sends[0];
+        sources[0][0] = x * kept.directs[0];
     }
-    room[0][0] = a;
+    else
+    {
+        float a = 0.0f;
+        for (unsigned s = 0; s < numSources; ++s)
+        {
+            const float x = inputs[s][0];
+            a = a + x * kept.sends[s];
+            sources[s][0] = x * kept.directs[s];
+        }
+        room[0][0] = a;
+    }
 
     const float** taps = tapViews.data();
     float** clustered = work.clustered;
@@ -46,40 +55,94 @@ void OrvelVerb::processSample (float** outputs, float** inputs) noexcept
     cluster.process (clustered, const_cast<float**> (taps), 1);
     reverb.process (lateChannels, clustered, 1);
 
-    for (unsigned j = 0; j < numSpeakers; ++j)
-        outputs[j][0] = 0.0f;
+    const unsigned numSpeakers = numOutputs; // read here: nothing to keep across the stages
+    if (ORVEL_ENGINEMIX_USUAL (numSpeakers == 2))
+    {
+        outputs[0][0] = 0.0f;
+        outputs[1][0] = 0.0f;
+    }
+    else
+        for (unsigned j = 0; j < numSpeakers; ++j)
+            outputs[j][0] = 0.0f;
     directPanner->processAccumulate (outputs, sources, 1);
 
+    // Eight internal channels (the usual count) fold and mix unrolled.
+    const bool eight = ORVEL_ENGINEMIX_USUAL (numInternals == 8);
     float** pair = work.pair;
-    weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, kept.early, 1);
+    if (eight)
+        weightAndFoldOneSample<8> (pair[0], pair[1], taps, audioTapGains.data(), kept.early);
+    else
+        weightAndFoldTaps (pair, taps, audioTapGains.data(), numInternals, kept.early, 1);
     earlyPanner->processAccumulate (outputs, pair, 1);
 
     float** mixed = work.mixed;
-    const float Gc = kept.cluster;
-    const float Gr = kept.late;
-    if (work.samples == 1)
-        mixScaledPair (mixed[0], clustered[0], Gc, lateChannels[0], Gr, numInternals);
+    if (ORVEL_ENGINEMIX_USUAL (work.samples == 1 && eight))
+        mixScaledPairFixedAligned<8> (mixed[0], clustered[0], kept.mixLanes, lateChannels[0], kept.mixLanes + 4);
+    else if (work.samples == 1)
+        mixScaledPair (mixed[0], clustered[0], kept.cluster, lateChannels[0], kept.late, numInternals);
     else
         for (unsigned c = 0; c < numInternals; ++c)
-            mixed[c][0] = clustered[c][0] * Gc + lateChannels[c][0] * Gr;
+            mixed[c][0] = clustered[c][0] * kept.cluster + lateChannels[c][0] * kept.late;
     diffusePanner->processAccumulate (outputs, mixed, 1);
+}
+
+ORVEL_ENGINEMIX_INLINE bool OrvelVerb::keepLeanShelves() noexcept
+{
+    // The count first: a change after this read adds to it, so the next
+    // block asks again.
+    const std::uint32_t count = shelfChanges.load (std::memory_order_acquire);
+    const bool lean = kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain()
+                      && roomFilter.hasKeptSteadyUnitGain() && earlyFilter.hasKeptSteadyUnitGain()
+                      && clusterFilter.hasKeptSteadyUnitGain();
+    leanShelves = lean ? count : 1u;
+    // The lanes of the mix from the kept gains, which stay while the key does.
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        kept.mixLanes[i] = kept.cluster;
+        kept.mixLanes[4 + i] = kept.late;
+    }
+    return lean;
+}
+
+ORVEL_ENGINEMIX_INLINE void OrvelVerb::processChunkOrPieces (float** outputs, float** inputs, unsigned n)
+{
+    // The host's block in one chunk, without the frame of the pieces.
+    if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
+        && numOutputs == directPanner->getNumOutputs())
+        processChunk (outputs, inputs, 0, n);
+    else
+        processPieces (outputs, inputs, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void OrvelVerb::processSampleAskingShelves (float** outputs, float** inputs)
+{
+    // The lean chunk when the gains are kept and each shelf still keeps its
+    // answer (a shelf whose kept answer is gone is asked again by
+    // processChunk, the gains are taken again there).
+    if (keepLeanShelves())
+        processSample (outputs, inputs);
+    else
+        processChunkOrPieces (outputs, inputs, 1);
 }
 
 ORVEL_ENGINEMIX_INLINE void OrvelVerb::processTaken (float** outputs, float** inputs, unsigned n)
 {
     // One sample with the gains kept (so the counts are the configured ones)
-    // and every shelf a copy: the lean chunk. (A shelf whose kept answer is
-    // gone is asked again by processChunk.) Otherwise the host's block in
-    // one chunk, without the frame of the pieces.
-    if (n == 1 && kept.valid && leanPathsEnabled && directFilter.hasKeptSteadyUnitGain()
-        && roomFilter.hasKeptSteadyUnitGain() && earlyFilter.hasKeptSteadyUnitGain()
-        && clusterFilter.hasKeptSteadyUnitGain())
-        processSample (outputs, inputs);
-    else if (n <= work.chunk && configured && numInputs == directDistanceGains.size()
-             && numOutputs == directPanner->getNumOutputs())
-        processChunk (outputs, inputs, 0, n);
+    // and every shelf a copy: the lean chunk. All of it is one compare while
+    // no shelf changed and the gains stay kept (dropKeptGains clears the
+    // key), and asked again otherwise.
+    if (n == 1)
+    {
+        if (shelfChanges.load (std::memory_order_acquire) == leanShelves)
+            processSample (outputs, inputs);
+        else
+            processSampleAskingShelves (outputs, inputs);
+    }
     else
-        processPieces (outputs, inputs, n);
+        processChunkOrPieces (outputs, inputs, n);
 }
 
 #if defined(__GNUC__) || defined(__clang__)

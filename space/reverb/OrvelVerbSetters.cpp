@@ -113,7 +113,7 @@ olv::MultiFadedHLShelf& OrvelVerb::filterOf (unsigned index) noexcept
 
 void OrvelVerb::applyGain (GainIndex index, float linear) noexcept
 {
-    kept.valid = false; // the ramp moves
+    dropKeptGains(); // the ramp moves
     gainRamp (index).rampTo (linear, orvelverb::gainRampMs);
 }
 
@@ -165,7 +165,7 @@ void OrvelVerb::applyAirCutoff (float hz)
 
 bool OrvelVerb::applySource (unsigned index, const olv::Point3& p, float directTarget, float roomTarget)
 {
-    kept.valid = false; // the distance ramps move
+    dropKeptGains(); // the distance ramps move
     if (directPanner != nullptr && index < directPanner->getNumInputs())
     {
         // Only engine-locked code takes a panner's lock, so this never fails
@@ -604,7 +604,7 @@ void OrvelVerb::completeTransitions()
 {
     ScopedEngineLock lock (*this);
     applyPending (true);
-    kept.valid = false;
+    dropKeptGains();
     for (olv::Ramp* r : { &directGain, &earlyGain, &clusterGain, &reverbGain })
         r->setTarget (r->getTargetValue(), true);
     for (size_t i = 0; i < directDistanceGains.size(); ++i)

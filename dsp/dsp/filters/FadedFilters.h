@@ -65,6 +65,11 @@ public:
         while the counter stays. Null (the default): none. Thread: main,
         while no block runs. */
     void setChangeCounter (std::atomic<uint32_t>* counter) noexcept { changeCounter = counter; }
+    /** A second counter that every change adds 2 to as well (after the
+        first), shared by the owner with other filters so that one read of
+        it covers them all. Null (the default): none. Thread: main, while
+        no block runs. */
+    void setSharedChangeCounter (std::atomic<uint32_t>* counter) noexcept { sharedChangeCounter = counter; }
 
     // ===== audio thread ======================================================
 
@@ -242,12 +247,15 @@ private:
 
     CoefficientHandOver handOver;
     std::atomic<uint32_t>* changeCounter = nullptr;
-    /** Adds 2 to the change counter, if any (release: a reader that sees
-        the new count sees the change). */
+    std::atomic<uint32_t>* sharedChangeCounter = nullptr;
+    /** Adds 2 to the change counters, if any (release: a reader that sees
+        a new count sees the change). */
     void noteChange() noexcept
     {
         if (changeCounter != nullptr)
             changeCounter->fetch_add (2, std::memory_order_release);
+        if (sharedChangeCounter != nullptr)
+            sharedChangeCounter->fetch_add (2, std::memory_order_release);
     }
     /** When no fade runs or waits (state 0 or 1, counter <= 0) and the
         steady filter is a BiquadIPP gain: 1 for a unit gain, 2 for another;

@@ -19,7 +19,18 @@ MultiFadedHLShelf::MultiFadedHLShelf (unsigned numChannels)
 void MultiFadedHLShelf::numChannelsChanged()
 {
     for (FadedHLShelf* child : channels)
+    {
         child->setChangeCounter (&changes);
+        child->setSharedChangeCounter (sharedChanges);
+    }
+    noteChange();
+}
+
+void MultiFadedHLShelf::alsoCountChangesOn (std::atomic<std::uint32_t>* shared) noexcept
+{
+    sharedChanges = shared;
+    for (FadedHLShelf* child : channels)
+        child->setSharedChangeCounter (shared);
     noteChange();
 }
 

@@ -86,7 +86,14 @@ public:
         return inletConnected[c] != 0 && outletConnected[c] != 0 && children[c]->isSteadyUnitGainNow();
     }
 
-    /** Points the children at the change counter; a change. */
+    /** Also counts every change of this shelf and of its channels on
+        `shared` (which outlives this shelf; null: none), so that an owner of
+        several shelves reads one count for all of them: it reads the count,
+        asks each shelf, and trusts the answers while the count stays. A
+        change. Thread: main, while no block runs. */
+    void alsoCountChangesOn (std::atomic<std::uint32_t>* shared) noexcept;
+
+    /** Points the children at the change counters; a change. */
     void numChannelsChanged() override;
 
     /** As the base; each is a change (isSteadyUnitGainKept). */
@@ -111,14 +118,22 @@ private:
     /** isSteadyUnitGain from the counter read first: kept when true. */
     bool checkSteadyUnitGain() noexcept;
 
-    /** Adds 2 after a change (release: a reader of the new count sees it). */
-    void noteChange() noexcept { changes.fetch_add (2, std::memory_order_release); }
+    /** Adds 2 after a change (release: a reader of the new count sees it),
+        to the shared count too. */
+    void noteChange() noexcept
+    {
+        changes.fetch_add (2, std::memory_order_release);
+        if (sharedChanges != nullptr)
+            sharedChanges->fetch_add (2, std::memory_order_release);
+    }
 
     /** Even; every change adds 2 (the filters' own through their pointer). */
     std::atomic<std::uint32_t> changes { 0 };
     /** The count at the last check that found the shelves steady at unit
         gain; odd (never a count) while none holds. Audio thread. */
     std::uint32_t keptSteady = 1;
+    /** The owner's count of several shelves' changes (alsoCountChangesOn), or null. */
+    std::atomic<std::uint32_t>* sharedChanges = nullptr;
 };
 
 } // namespace olv

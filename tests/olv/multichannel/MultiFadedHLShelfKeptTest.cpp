@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -129,6 +131,72 @@ TEST (MultiFadedHLShelfKept, ASkippedShelfTakesEveryChangeAtTheNextBlock)
             runBlock (lengths[b % 4], std::string (c.name) + ", block " + std::to_string (b));
         EXPECT_EQ (skipping.isSteadyUnitGainKept(), c.steady) << c.name;
     }
+}
+
+
+TEST (MultiFadedHLShelfKept, OneSharedCountCoversEveryChangeOfEitherShelf)
+{
+    // An owner of two shelves counting on one shared count (as the engine
+    // does with its four): it trusts "both steady" while the count stays,
+    // and asks both shelves again when it moved. Each change goes to one
+    // shelf, in turn; at every block the owner's answer must be the full
+    // check of both shelves, and every change must move the count.
+    std::atomic<std::uint32_t> shared { 0 };
+    MultiFadedHLShelf first (2), second (2);
+    MultiFadedHLShelf* shelves[2] = { &first, &second };
+    for (MultiFadedHLShelf* m : shelves)
+    {
+        m->alsoCountChangesOn (&shared);
+        m->setSampleRateAndBufferSize (48000.0f, 64, true);
+        for (unsigned c = 0; c < 2; ++c)
+            m->getChannel (c).crossfadeTime.store (1.0f);
+    }
+    std::uint32_t ownersCount = 1; // odd: nothing kept
+    unsigned trusted = 0;
+    std::uint64_t seed = 700;
+    const unsigned lengths[] = { 1, 7, 16, 64 };
+    auto runBlock = [&] (unsigned n, const std::string& where)
+    {
+        bool both = shared.load() == ownersCount;
+        if (both)
+            ++trusted;
+        else
+        {
+            const std::uint32_t count = shared.load();
+            const bool a = first.isSteadyUnitGainKept();
+            const bool b = second.isSteadyUnitGainKept();
+            both = a && b;
+            ownersCount = both ? count : 1u;
+        }
+        ASSERT_EQ (both, first.isSteadyUnitGain() && second.isSteadyUnitGain()) << where;
+        for (MultiFadedHLShelf* m : shelves)
+        {
+            const unsigned channels = m->getNumChannels();
+            std::vector<std::vector<float>> x (channels);
+            std::vector<float*> p (channels);
+            for (unsigned c = 0; c < channels; ++c)
+            {
+                x[c] = olvtest::noise (n, seed++);
+                p[c] = x[c].data();
+            }
+            m->process (p.data(), p.data(), n);
+        }
+    };
+    for (unsigned b = 0; b < 8; ++b)
+        runBlock (lengths[b % 4], "at the start");
+    unsigned k = 0;
+    for (const KeptCase& c : keptCases)
+        for (MultiFadedHLShelf* m : shelves)
+        {
+            const std::string where = std::string (c.name) + (m == &first ? " (first)" : " (second)");
+            const std::uint32_t before = shared.load();
+            c.change (*m);
+            EXPECT_NE (shared.load(), before) << where << ": the shared count did not move";
+            for (unsigned b = 0; b < 12; ++b)
+                runBlock (lengths[(b + k) % 4], where + ", block " + std::to_string (b));
+            ++k;
+        }
+    EXPECT_GT (trusted, 0u) << "the shared count was never trusted";
 }
 
 } // namespace

@@ -79,6 +79,82 @@ TEST (EngineMix, WeightAndFoldTapsForEveryTapCountAndLength)
     }
 }
 
+/** The expected pair channel k of one fold, from the stated order. */
+float foldReference (const std::vector<std::vector<float>>& taps, const std::vector<float>& gains, unsigned numTaps,
+                     float gain, unsigned k, unsigned i)
+{
+    float a = (taps[k][i] * gains[k]) * gain;
+    for (unsigned c = k + 2; c < numTaps; c += 2)
+        a = a + (taps[c][i] * gains[c]) * gain;
+    return a;
+}
+
+using OneSampleFold = void (*) (float*, float*, const float* const*, const float*, float);
+using FixedMix = void (*) (float*, const float*, float, const float*, float);
+using AlignedMix = void (*) (float*, const float*, const float*, const float*, const float*);
+
+TEST (EngineMix, OneSampleFoldAndFixedMixesForEveryCount)
+{
+    const struct
+    {
+        unsigned numTaps;
+        OneSampleFold fold;
+    } folds[] = {
+        { 2, weightAndFoldOneSample<2> },   { 4, weightAndFoldOneSample<4> },   { 6, weightAndFoldOneSample<6> },
+        { 8, weightAndFoldOneSample<8> },   { 10, weightAndFoldOneSample<10> }, { 12, weightAndFoldOneSample<12> },
+        { 14, weightAndFoldOneSample<14> }, { 16, weightAndFoldOneSample<16> },
+    };
+    for (const auto& f : folds)
+    {
+        const auto taps = channelsOfNoise (f.numTaps, 140);
+        std::vector<float> gains;
+        for (unsigned c = 0; c < f.numTaps; ++c)
+            gains.push_back (0.3f + 0.071f * static_cast<float> (c) * (c % 2 == 0 ? 1.0f : -1.0f));
+        const float gain = -0.353553f;
+        // Every sample of the noise (signed zeros, subnormals, infinities) as the one sample.
+        for (unsigned i = 0; i < maxLength; ++i)
+        {
+            std::vector<const float*> t;
+            for (const auto& x : taps)
+                t.push_back (x.data() + i);
+            float p[3] = { 9.0f, 9.0f, 9.0f };
+            f.fold (&p[0], &p[2], t.data(), gains.data(), gain);
+            for (unsigned k = 0; k < 2; ++k)
+            {
+                const float expected = foldReference (taps, gains, f.numTaps, gain, k, i);
+                ASSERT_TRUE (sameBits (&p[2 * k], &expected, 1)) << f.numTaps << " taps, sample " << i << ", pair " << k;
+            }
+            EXPECT_EQ (p[1], 9.0f) << "written between the pair";
+        }
+    }
+
+    const struct
+    {
+        unsigned n;
+        FixedMix mix;
+        AlignedMix aligned;
+    } mixes[] = { { 4, mixScaledPairFixed<4>, mixScaledPairFixedAligned<4> },
+                  { 8, mixScaledPairFixed<8>, mixScaledPairFixedAligned<8> },
+                  { 16, mixScaledPairFixed<16>, mixScaledPairFixedAligned<16> } };
+    const auto x = channelsOfNoise (2, 160);
+    const float g = 0.70710677f, h = -1.3e-3f;
+    for (const auto& m : mixes)
+        for (unsigned offset = 0; offset + m.n <= maxLength; offset += 3)
+        {
+            std::vector<float> fixed (m.n + 1, 9.0f), counted (m.n + 1, 9.0f), expected (m.n + 1, 9.0f);
+            for (unsigned i = 0; i < m.n; ++i)
+                expected[i] = x[0][offset + i] * g + x[1][offset + i] * h;
+            m.mix (fixed.data(), x[0].data() + offset, g, x[1].data() + offset, h);
+            mixScaledPair (counted.data(), x[0].data() + offset, g, x[1].data() + offset, h, m.n);
+            std::vector<float> aligned (m.n + 1, 9.0f);
+            alignas (16) const float lanes[8] = { g, g, g, g, h, h, h, h };
+            m.aligned (aligned.data(), x[0].data() + offset, lanes, x[1].data() + offset, lanes + 4);
+            ASSERT_TRUE (sameBits (fixed.data(), expected.data(), m.n + 1)) << m.n << " fixed, from " << offset;
+            ASSERT_TRUE (sameBits (counted.data(), expected.data(), m.n + 1)) << m.n << " counted, from " << offset;
+            ASSERT_TRUE (sameBits (aligned.data(), expected.data(), m.n + 1)) << m.n << " aligned gains, from " << offset;
+        }
+}
+
 TEST (EngineMix, SendsAndChannelGainsForEveryLength)
 {
     const auto sources = channelsOfNoise (5, 60);

@@ -57,6 +57,8 @@ const std::vector<TimedChange> changes = {
     { 11 * phase, "a source moved", [] (OrvelVerb& e) { e.setSourcePosition (0, atAzimuth (70.0, 3.0)); } },
     { 12 * phase, "reverb gain", [] (OrvelVerb& e) { e.setReverbGain (-4.0f); } },
     { 13 * phase, "cleared", [] (OrvelVerb& e) { e.clear(); } },
+    { 13 * phase + phase / 2, "another rate",
+      [] (OrvelVerb& e) { e.setSampleRateAndBufferSize (44100.0f, e.getBufferSize(), true); } },
 };
 constexpr unsigned total = 14 * phase;
 
