@@ -300,6 +300,14 @@ void MultiTapOutEconomy::processOneSampleInPlace (const float** views, float** o
 {
     if (runLeft > 1 && stepRun (views, input))
         return;
+    processOneSampleOutsideRun (views, outputs, input);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void MultiTapOutEconomy::processOneSampleOutsideRun (const float** views, float** outputs, const float* input) noexcept
+{
     processTapsInPlaceBlock (views, outputs, input, 1);
     beginRun (views);
 }

@@ -130,28 +130,32 @@ private:
     /** views[o] = from[o] + at for the count views of a run, four at a time. */
     static void stepViews (const float** views, const float* const* from, unsigned count, unsigned at) noexcept
     {
-        unsigned o = 0;
 #if defined(__GNUC__) || defined(__clang__)
         typedef uint64_t U2 __attribute__ ((vector_size (16)));
         const uint64_t step = static_cast<uint64_t> (at) * sizeof (float);
         const U2 step2 = { step, step };
-        for (; o + 4 <= count; o += 4)
+        // Pointers moved on rather than an index scaled for each access.
+        for (const float* const* const end = from + (count & ~3u); from != end; from += 4, views += 4)
         {
             U2 p, q;
-            std::memcpy (&p, from + o, sizeof (p));
-            std::memcpy (&q, from + o + 2, sizeof (q));
+            std::memcpy (&p, from, sizeof (p));
+            std::memcpy (&q, from + 2, sizeof (q));
             p += step2;
             q += step2;
-            std::memcpy (views + o, &p, sizeof (p));
-            std::memcpy (views + o + 2, &q, sizeof (q));
+            std::memcpy (views, &p, sizeof (p));
+            std::memcpy (views + 2, &q, sizeof (q));
         }
+        count &= 3u;
 #endif
-        for (; o < count; ++o)
+        for (unsigned o = 0; o < count; ++o)
             views[o] = from[o] + at;
     }
     /** processTapsInPlace of one sample: the run's step, or the block and
         a new run. */
     void processOneSampleInPlace (const float** views, float** outputs, const float* input) noexcept;
+    /** processOneSampleInPlace outside the run: the block, then a new run
+        (apart, so that the run's step needs no frame of its own). */
+    void processOneSampleOutsideRun (const float** views, float** outputs, const float* input) noexcept;
     /** processTapsInPlace without the run. */
     void processTapsInPlaceBlock (const float** views, float** outputs, const float* input, unsigned n) noexcept;
     /** processTapsInPlace's reads after the write, tap by tap; true when
