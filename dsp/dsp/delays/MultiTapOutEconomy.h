@@ -105,26 +105,26 @@ private:
         uint64_t back = 0;
     };
 
-    /** One sample of the current run (runLeft above 1): while every tap
-        rests as the last block left it (no change since; the views are then
-        a function of the line's write position, ring and window), the line
-        where the run left it, the inlet active and no widening asked, stores
-        the sample, steps the views and the write position on and gives
-        true; otherwise false, changing nothing. */
+    /** One sample of the current run (the line's write position within
+        the run's span): while every tap rests as the last block left it (no
+        change since; the views are then a function of the line's write
+        position, ring and window, wherever in the span a block from outside
+        left it), the inlet active and no widening asked, stores the sample,
+        gives the views of that position, steps the write position on and
+        gives true; otherwise false, changing nothing. */
     bool stepRun (const float** views, const float* input) noexcept
     {
-        float* const ring = line.buffer.data() + 4;
         const uint64_t index = line.getWriteIndex();
-        if (index != runIndex || ring != runRing || line.windowSize != runWindow
-            || ! steadyViews.load (std::memory_order_relaxed) || ! isInletActive (0)
-            || line.requestedWindow.load (std::memory_order_relaxed) > line.windowSize)
+        const uint64_t at = index - runStart; // far above the span below the start
+        if (at >= runSpan)
+            return false;
+        float* const ring = line.buffer.data() + 4;
+        if (ring != runRing || line.windowSize != runWindow || ! steadyViews.load (std::memory_order_relaxed)
+            || ! isInletActive (0) || line.requestedWindow.load (std::memory_order_relaxed) > line.windowSize)
             return false;
         ring[index] = input[0];
-        stepViews (views, runViews.data(), numOutputs, runDone);
-        line.stepWriteIndexWithinWindow (1);
-        runIndex = index + 1;
-        ++runDone;
-        --runLeft;
+        stepViews (views, runViews.data(), numOutputs, static_cast<unsigned> (at));
+        line.setWrappedWriteIndex (index + 1);
         return true;
     }
     /** views[o] = from[o] + at for the count views of a run, four at a time. */
@@ -178,16 +178,15 @@ private:
         of the connections made through this object. */
     std::atomic<bool> steadyViews { false };
     /** The current run of one-sample blocks (see beginRun): its first
-        sample's views, the ring and window it lies in, its samples done,
-        and runLeft, above 1 while the next one-sample block may take the
-        run (set while steadyViews holds, 0 when the taps are looked at
-        again). */
+        sample's views, the ring and window it lies in, the line's write
+        position at that sample (runStart), and runSpan, the positions from
+        there that a one-sample block may take the run at (set while
+        steadyViews holds, 0 when the taps are looked at again). */
     Vector<const float*> runViews;
     const float* runRing = nullptr;
     uint64_t runWindow = 0;
-    uint64_t runIndex = 0; ///< the line's write position at the run's next sample
-    unsigned runDone = 0;
-    unsigned runLeft = 0;
+    uint64_t runStart = 0;
+    uint64_t runSpan = 0;
 };
 
 } // namespace olv
