@@ -170,19 +170,25 @@ void Cluster::process (float** out, float** in, unsigned n)
         steadyRunDone = at + n;
         steadyRunLeft -= n;
         if (n == 1)
-        {
             steadyStep (run, in, out, at);
-            return;
-        }
-        steadyKernel ({ run.rings, run.reads, in, out, run.scale, at }, n);
-        const uint64_t done = at + n;
-        const SteadyLine* lines = steadyLines.data();
-        const unsigned channels = numInputs;
-        for (unsigned c = 0; c < channels; ++c)
-            lines[c].line->setWrappedWriteIndex (lines[c].runStart + done);
+        else
+            processWithinRun (out, in, n, at);
         return;
     }
     processBlock (out, in, n);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void Cluster::processWithinRun (float** out, float** in, unsigned n, unsigned at) noexcept
+{
+    steadyKernel ({ run.rings, run.reads, in, out, run.scale, at }, n);
+    const uint64_t done = at + n;
+    const SteadyLine* lines = steadyLines.data();
+    const unsigned channels = numInputs;
+    for (unsigned c = 0; c < channels; ++c)
+        lines[c].line->setWrappedWriteIndex (lines[c].runStart + done);
 }
 
 void Cluster::giveRunPositions() noexcept

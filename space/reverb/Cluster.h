@@ -84,6 +84,10 @@ private:
     /** Notes each line's steady state from the line; false when one is not
         steady or not connected. */
     bool learnSteadyLines() noexcept;
+    /** A block of n samples (more than one) within the current steady
+        run, from its sample at; apart from process, so that a one-sample
+        step needs no frame. */
+    void processWithinRun (float** outputs, float** inputs, unsigned n, unsigned at) noexcept;
     /** Within a steady run (steadyRunLeft above 0), sets every line's
         write position to the run's own (runStart + steadyRunDone, taken
         modulo the window), before anything reads it. */
