@@ -334,7 +334,9 @@ void MultiTapOutEconomy::beginRun (const float* const* views) noexcept
     }
     const uint64_t w = line.getWriteIndex();
     const uint64_t left = std::min (window - w, window - static_cast<uint64_t> (last - ring));
-    runRing = ring;
+    runFours = runViews.data() + (count & ~3u);
+    runRest = count & 3u;
+    runStorage = line.buffer.data();
     runWindow = window;
     runStart = w;
     // The last sample of the run is left to a block.

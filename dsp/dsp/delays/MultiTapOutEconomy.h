@@ -118,24 +118,26 @@ private:
         const uint64_t at = index - runStart; // far above the span below the start
         if (at >= runSpan)
             return false;
-        float* const ring = line.buffer.data() + 4;
-        if (ring != runRing || line.windowSize != runWindow || ! steadyViews.load (std::memory_order_relaxed)
+        float* const storage = line.buffer.data();
+        if (storage != runStorage || line.windowSize != runWindow || ! steadyViews.load (std::memory_order_relaxed)
             || ! isInletActive (0) || line.requestedWindow.load (std::memory_order_relaxed) > line.windowSize)
             return false;
-        ring[index] = input[0];
-        stepViews (views, runViews.data(), numOutputs, static_cast<unsigned> (at));
+        storage[4 + index] = input[0]; // ring position index
+        stepViews (views, runViews.data(), runFours, runRest, static_cast<unsigned> (at));
         line.setWrappedWriteIndex (index + 1);
         return true;
     }
-    /** views[o] = from[o] + at for the count views of a run, four at a time. */
-    static void stepViews (const float** views, const float* const* from, unsigned count, unsigned at) noexcept
+    /** views[o] = from[o] + at for the views of a run: up to fours four at
+        a time, then count more one by one. */
+    static void stepViews (const float** views, const float* const* from, const float* const* fours,
+                           unsigned count, unsigned at) noexcept
     {
 #if defined(__GNUC__) || defined(__clang__)
         typedef uint64_t U2 __attribute__ ((vector_size (16)));
         const uint64_t step = static_cast<uint64_t> (at) * sizeof (float);
         const U2 step2 = { step, step };
         // Pointers moved on rather than an index scaled for each access.
-        for (const float* const* const end = from + (count & ~3u); from != end; from += 4, views += 4)
+        for (; from != fours; from += 4, views += 4)
         {
             U2 p, q;
             std::memcpy (&p, from, sizeof (p));
@@ -145,7 +147,8 @@ private:
             std::memcpy (views, &p, sizeof (p));
             std::memcpy (views + 2, &q, sizeof (q));
         }
-        count &= 3u;
+#else
+        count += static_cast<unsigned> (fours - from);
 #endif
         for (unsigned o = 0; o < count; ++o)
             views[o] = from[o] + at;
@@ -178,12 +181,15 @@ private:
         of the connections made through this object. */
     std::atomic<bool> steadyViews { false };
     /** The current run of one-sample blocks (see beginRun): its first
-        sample's views, the ring and window it lies in, the line's write
+        sample's views (those up to runFours taken four at a time, runRest
+        more), the ring storage and window they lie in, the line's write
         position at that sample (runStart), and runSpan, the positions from
         there that a one-sample block may take the run at (set while
         steadyViews holds, 0 when the taps are looked at again). */
     Vector<const float*> runViews;
-    const float* runRing = nullptr;
+    const float* const* runFours = nullptr;
+    unsigned runRest = 0;
+    const float* runStorage = nullptr;
     uint64_t runWindow = 0;
     uint64_t runStart = 0;
     uint64_t runSpan = 0;
