@@ -49,9 +49,6 @@ Cluster::Cluster (unsigned n)
         steadyKernel = nullptr;
         steadyStep = nullptr;
     }
-    else
-        for (unsigned i = 0; i < n; ++i)
-            run.lines[i] = steadyLines[i].line;
     if (shuffle.getMode() == Shuffle::hadamard)
         run.scale = 1.0f / std::sqrt (static_cast<float> (n));
     else if (shuffle.getMode() == Shuffle::mixed)
@@ -122,12 +119,12 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
     {
         // The longest piece in which no line's write or read wraps.
         uint64_t runLength = olv::Delay::maximumSteadyBlock;
-        const SteadyLine* lines = steadyLines.data();
+        SteadyLine* lines = steadyLines.data();
         float** rings = run.rings;
         const float** reads = run.reads;
         for (unsigned c = 0; c < channels; ++c)
         {
-            const SteadyLine& s = lines[c];
+            SteadyLine& s = lines[c];
             float* const ring = s.ring;
             const uint64_t window = s.window;
             const uint64_t w = s.line->getWriteIndex();
@@ -135,6 +132,7 @@ bool Cluster::processSteady (float** out, float** in, unsigned n) noexcept
             runLength = std::min (runLength, std::min (window - w, window - r));
             rings[s.mixedChannel] = ring + w;
             reads[c] = ring + r;
+            s.runStart = w;
         }
         const unsigned m = static_cast<unsigned> (std::min<uint64_t> (runLength, n - done));
         if (done > 0)
@@ -172,22 +170,41 @@ void Cluster::process (float** out, float** in, unsigned n)
         steadyRunDone = at + n;
         steadyRunLeft -= n;
         if (n == 1)
-        {
             steadyStep (run, in, out, at);
-            return;
-        }
-        steadyKernel ({ run.rings, run.reads, in, out, run.scale, at }, n);
-        const SteadyLine* lines = steadyLines.data();
-        const unsigned channels = numInputs;
-        for (unsigned c = 0; c < channels; ++c)
-            lines[c].line->advanceWriteIndex (n);
+        else
+            processWithinRun (out, in, n, at);
         return;
     }
     processBlock (out, in, n);
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void Cluster::processWithinRun (float** out, float** in, unsigned n, unsigned at) noexcept
+{
+    steadyKernel ({ run.rings, run.reads, in, out, run.scale, at }, n);
+    const uint64_t done = at + n;
+    const SteadyLine* lines = steadyLines.data();
+    const unsigned channels = numInputs;
+    for (unsigned c = 0; c < channels; ++c)
+        lines[c].line->setWrappedWriteIndex (lines[c].runStart + done);
+}
+
+void Cluster::giveRunPositions() noexcept
+{
+    if (steadyRunLeft == 0)
+        return;
+    const uint64_t done = steadyRunDone;
+    const SteadyLine* lines = steadyLines.data();
+    const unsigned channels = numInputs;
+    for (unsigned c = 0; c < channels; ++c)
+        lines[c].line->setWriteIndex (lines[c].runStart + done);
+}
+
 void Cluster::processBlock (float** out, float** in, unsigned n)
 {
+    giveRunPositions();
     if (steadyKernel == nullptr || ! steadyPathEnabled)
         steadyLinesKnown = false; // the general path's glides move the lines on
     else if (n > 0 && processSteady (out, in, n))

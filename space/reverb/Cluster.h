@@ -84,6 +84,14 @@ private:
     /** Notes each line's steady state from the line; false when one is not
         steady or not connected. */
     bool learnSteadyLines() noexcept;
+    /** A block of n samples (more than one) within the current steady
+        run, from its sample at; apart from process, so that a one-sample
+        step needs no frame. */
+    void processWithinRun (float** outputs, float** inputs, unsigned n, unsigned at) noexcept;
+    /** Within a steady run (steadyRunLeft above 0), sets every line's
+        write position to the run's own (runStart + steadyRunDone, taken
+        modulo the window), before anything reads it. */
+    void giveRunPositions() noexcept;
     /** After a change to the lines from outside a block. */
     void noteSettingsChanged() noexcept { settingsVersion.fetch_add (1, std::memory_order_release); }
 
@@ -100,6 +108,13 @@ private:
         uint64_t offset = 0;      ///< read position = (write position + offset) & mask
         uint64_t mask = 0;
         uint64_t window = 0;
+        /** The write position at the last steady piece's first sample. A
+            one-sample block of the run leaves the line's position alone:
+            only blocks read it, and the next block that is not such a step
+            sets it first (runStart + steadyRunDone). Every change from
+            outside leaves a position or takes it modulo its window, so that
+            setting it after the change gives what stepping it before gives. */
+        uint64_t runStart = 0;
         unsigned mixedChannel = 0; ///< the mixed channel the line receives
     };
     olv::Vector<SteadyLine> steadyLines;

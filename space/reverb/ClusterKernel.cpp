@@ -161,9 +161,6 @@ ORVEL_INLINE void step (const ClusterRun& run, float* const* inputs, float* cons
 #pragma GCC unroll 16
     for (unsigned c = 0; c < N; ++c)
         outputs[c][0] = run.reads[c][at];
-#pragma GCC unroll 16
-    for (unsigned c = 0; c < N; ++c)
-        run.lines[c]->stepWriteIndexWithinWindow (1);
 }
 
 template <unsigned N, Shuffle::Mode M>

@@ -29,8 +29,7 @@ struct ClusterBlock
 
 /** The pointers of the cluster's current steady run, kept across blocks:
     where the run's first sample goes into each ring and is read from each
-    line, and the lines themselves (n channels up to 16, the kernels' own
-    limit). */
+    line (n channels up to 16, the kernels' own limit). */
 struct ClusterRun
 {
     static constexpr unsigned maximumChannels = 16;
@@ -38,16 +37,12 @@ struct ClusterRun
     float* rings[maximumChannels] = {};
     /** reads[c]: line c's ring elements read for output c. */
     const float* reads[maximumChannels] = {};
-    /** lines[c]: line c, whose write position a sample moves on. */
-    olv::Delay* lines[maximumChannels] = {};
     /** The shuffler's scale (unused in the householder mode, where it is 1). */
     float scale = 1.0f;
 };
 
 /** One sample at element `at` of a steady run (the block kernel's sums for
-    n = 1, to the bit), then each line's write position one step on without
-    the wrap: the caller knows that no line's write reaches its window's end
-    with it. */
+    n = 1, to the bit); the lines' write positions are left to the caller. */
 using ClusterStep = void (*) (const ClusterRun& run, float* const* inputs, float* const* outputs, unsigned at);
 
 /** Runs one block of n samples; the rings of a block and its reads must not

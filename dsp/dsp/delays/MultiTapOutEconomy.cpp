@@ -240,7 +240,7 @@ void MultiTapOutEconomy::processTapsInPlaceBlock (const float** views, float** o
 
 bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigned n, unsigned numTaps) noexcept
 {
-    runLeft = 0; // the taps' positions are found again
+    runSpan = 0; // the taps' positions are found again
     const uint64_t mask = line.mask;
     const uint64_t window = line.windowSize;
     const float* const ring = line.buffer.data() + 4;
@@ -298,15 +298,23 @@ bool MultiTapOutEconomy::viewTaps (const float** views, float** outputs, unsigne
 
 void MultiTapOutEconomy::processOneSampleInPlace (const float** views, float** outputs, const float* input) noexcept
 {
-    if (runLeft > 1 && stepRun (views, input))
+    if (stepRun (views, input))
         return;
+    processOneSampleOutsideRun (views, outputs, input);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((noinline))
+#endif
+void MultiTapOutEconomy::processOneSampleOutsideRun (const float** views, float** outputs, const float* input) noexcept
+{
     processTapsInPlaceBlock (views, outputs, input, 1);
     beginRun (views);
 }
 
 void MultiTapOutEconomy::beginRun (const float* const* views) noexcept
 {
-    runLeft = 0;
+    runSpan = 0;
     const unsigned count = numOutputs;
     if (! steadyViews.load (std::memory_order_relaxed) || count > taps.size())
         return;
@@ -326,11 +334,14 @@ void MultiTapOutEconomy::beginRun (const float* const* views) noexcept
     }
     const uint64_t w = line.getWriteIndex();
     const uint64_t left = std::min (window - w, window - static_cast<uint64_t> (last - ring));
-    runRing = ring;
+    runFours = runViews.data() + (count & ~3u);
+    runRest = count & 3u;
+    runStorage = line.buffer.data();
     runWindow = window;
-    runIndex = w;
-    runDone = 0;
-    runLeft = static_cast<unsigned> (std::min<uint64_t> (left, maximumPieceSamples));
+    runStart = w;
+    // The last sample of the run is left to a block.
+    const uint64_t samples = std::min<uint64_t> (left, maximumPieceSamples);
+    runSpan = samples > 0 ? samples - 1 : 0;
 }
 
 std::string MultiTapOutEconomy::getOutletDescription (int i) const

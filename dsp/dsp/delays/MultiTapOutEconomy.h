@@ -105,53 +105,60 @@ private:
         uint64_t back = 0;
     };
 
-    /** One sample of the current run (runLeft above 1): while every tap
-        rests as the last block left it (no change since; the views are then
-        a function of the line's write position, ring and window), the line
-        where the run left it, the inlet active and no widening asked, stores
-        the sample, steps the views and the write position on and gives
-        true; otherwise false, changing nothing. */
+    /** One sample of the current run (the line's write position within
+        the run's span): while every tap rests as the last block left it (no
+        change since; the views are then a function of the line's write
+        position, ring and window, wherever in the span a block from outside
+        left it), the inlet active and no widening asked, stores the sample,
+        gives the views of that position, steps the write position on and
+        gives true; otherwise false, changing nothing. */
     bool stepRun (const float** views, const float* input) noexcept
     {
-        float* const ring = line.buffer.data() + 4;
         const uint64_t index = line.getWriteIndex();
-        if (index != runIndex || ring != runRing || line.windowSize != runWindow
-            || ! steadyViews.load (std::memory_order_relaxed) || ! isInletActive (0)
-            || line.requestedWindow.load (std::memory_order_relaxed) > line.windowSize)
+        const uint64_t at = index - runStart; // far above the span below the start
+        if (at >= runSpan)
             return false;
-        ring[index] = input[0];
-        stepViews (views, runViews.data(), numOutputs, runDone);
-        line.stepWriteIndexWithinWindow (1);
-        runIndex = index + 1;
-        ++runDone;
-        --runLeft;
+        float* const storage = line.buffer.data();
+        if (storage != runStorage || line.windowSize != runWindow || ! steadyViews.load (std::memory_order_relaxed)
+            || ! isInletActive (0) || line.requestedWindow.load (std::memory_order_relaxed) > line.windowSize)
+            return false;
+        storage[4 + index] = input[0]; // ring position index
+        stepViews (views, runViews.data(), runFours, runRest, static_cast<unsigned> (at));
+        line.setWrappedWriteIndex (index + 1);
         return true;
     }
-    /** views[o] = from[o] + at for the count views of a run, four at a time. */
-    static void stepViews (const float** views, const float* const* from, unsigned count, unsigned at) noexcept
+    /** views[o] = from[o] + at for the views of a run: up to fours four at
+        a time, then count more one by one. */
+    static void stepViews (const float** views, const float* const* from, const float* const* fours,
+                           unsigned count, unsigned at) noexcept
     {
-        unsigned o = 0;
 #if defined(__GNUC__) || defined(__clang__)
         typedef uint64_t U2 __attribute__ ((vector_size (16)));
         const uint64_t step = static_cast<uint64_t> (at) * sizeof (float);
         const U2 step2 = { step, step };
-        for (; o + 4 <= count; o += 4)
+        // Pointers moved on rather than an index scaled for each access.
+        for (; from != fours; from += 4, views += 4)
         {
             U2 p, q;
-            std::memcpy (&p, from + o, sizeof (p));
-            std::memcpy (&q, from + o + 2, sizeof (q));
+            std::memcpy (&p, from, sizeof (p));
+            std::memcpy (&q, from + 2, sizeof (q));
             p += step2;
             q += step2;
-            std::memcpy (views + o, &p, sizeof (p));
-            std::memcpy (views + o + 2, &q, sizeof (q));
+            std::memcpy (views, &p, sizeof (p));
+            std::memcpy (views + 2, &q, sizeof (q));
         }
+#else
+        count += static_cast<unsigned> (fours - from);
 #endif
-        for (; o < count; ++o)
+        for (unsigned o = 0; o < count; ++o)
             views[o] = from[o] + at;
     }
     /** processTapsInPlace of one sample: the run's step, or the block and
         a new run. */
     void processOneSampleInPlace (const float** views, float** outputs, const float* input) noexcept;
+    /** processOneSampleInPlace outside the run: the block, then a new run
+        (apart, so that the run's step needs no frame of its own). */
+    void processOneSampleOutsideRun (const float** views, float** outputs, const float* input) noexcept;
     /** processTapsInPlace without the run. */
     void processTapsInPlaceBlock (const float** views, float** outputs, const float* input, unsigned n) noexcept;
     /** processTapsInPlace's reads after the write, tap by tap; true when
@@ -174,16 +181,18 @@ private:
         of the connections made through this object. */
     std::atomic<bool> steadyViews { false };
     /** The current run of one-sample blocks (see beginRun): its first
-        sample's views, the ring and window it lies in, its samples done,
-        and runLeft, above 1 while the next one-sample block may take the
-        run (set while steadyViews holds, 0 when the taps are looked at
-        again). */
+        sample's views (those up to runFours taken four at a time, runRest
+        more), the ring storage and window they lie in, the line's write
+        position at that sample (runStart), and runSpan, the positions from
+        there that a one-sample block may take the run at (set while
+        steadyViews holds, 0 when the taps are looked at again). */
     Vector<const float*> runViews;
-    const float* runRing = nullptr;
+    const float* const* runFours = nullptr;
+    unsigned runRest = 0;
+    const float* runStorage = nullptr;
     uint64_t runWindow = 0;
-    uint64_t runIndex = 0; ///< the line's write position at the run's next sample
-    unsigned runDone = 0;
-    unsigned runLeft = 0;
+    uint64_t runStart = 0;
+    uint64_t runSpan = 0;
 };
 
 } // namespace olv

@@ -140,7 +140,7 @@ TEST (TapsInPlace, ViewsGiveTheCopiedSamples)
 // rests (the views and the write stepped on): through ring and window
 // wraps, glides, a tap halfway between two samples, a widening, changes of
 // a tap, of the connections and of the inlet between two samples, the line
-// cleared or moved from outside, a block through the copying path, a tap
+// cleared or moved from outside (on, and back within the run), a block through the copying path, a tap
 // change followed by exactly one window in long blocks (the write back
 // where the last run left it), and, in one case each, a longer block now and
 // then and the inlet found silent by the automute between two samples.
@@ -197,6 +197,7 @@ TEST (TapsInPlace, OneSampleBlocks)
             { 29000, [&] (MultiTapOutEconomy&) { copying = true; } },
             { 29001, [&] (MultiTapOutEconomy&) { copying = false; } },
             { 31000, [] (MultiTapOutEconomy& t) { t.getLine().setWriteIndex (t.getLine().getWriteIndex() + 5); } },
+            { 33000, [] (MultiTapOutEconomy& t) { t.getLine().setWriteIndex (t.getLine().getWriteIndex() - 3); } },
             { 36000,
               [&] (MultiTapOutEconomy& t)
               {

@@ -133,8 +133,10 @@ TEST (Cluster, MaximumDelayKeepsTheLinesThroughLongerDelays)
 // 1 to 70 samples around the work buffer's 64, through a glide, an
 // immediate change to a delay halfway between two samples (the read then
 // alternates with the write position), the writes wrapping at the end of
-// the lines' windows (32768 samples), a longer delay that widens them, and
-// a clear; also in blocks of one sample only (each continuing a steady run,
+// the lines' windows (32768 samples), a longer delay that widens them, a
+// delay beyond the lines and a new maximum (each resizing and clearing them)
+// and a clear, each followed by the delay halfway between two samples (whose
+// read follows the parity of the write position kept through the clear); also in blocks of one sample only (each continuing a steady run,
 // in place or not, through the one-sample step with the AVX2 kernels on and
 // off), and in blocks of one with a longer block now and then and the steady
 // path switched off and on again between two samples.
@@ -183,12 +185,13 @@ TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
             if (inPlace)
                 outFast = in;
 
-            olv::Vector<float> glide (n), jump (n), longer (n);
+            olv::Vector<float> glide (n), jump (n), longer (n), beyond (n);
             for (unsigned i = 0; i < n; ++i)
             {
                 glide[i] = 25.0f + 7.3f * static_cast<float> (i);
                 jump[i] = i == 0 ? tieMs : 12.0f + 3.1f * static_cast<float> (i);
                 longer[i] = 240.0f + static_cast<float> (i);
+                beyond[i] = 310.0f + static_cast<float> (i);
             }
             std::vector<float*> pf (n), pg (n), pi (n);
             // The settings come between blocks, at the first block from the sample given.
@@ -196,7 +199,14 @@ TEST (Cluster, SteadyPathGivesTheGeneralPathsSamples)
                 { 2500, [&] (Vort::Cluster& c) { c.setDelays (glide, false); } },
                 { 6000, [&] (Vort::Cluster& c) { c.setDelays (jump, true); } },
                 { 36000, [&] (Vort::Cluster& c) { c.setDelays (longer, true); } },
+                { 37000, [&] (Vort::Cluster& c) { c.setDelays (beyond, true); } },
+                { 37700, [&] (Vort::Cluster& c) { c.setDelays (jump, true); } },
+                { 38400, [&] (Vort::Cluster& c) { c.setDelays (longer, true); } },
+                { 39100, [] (Vort::Cluster& c) { c.setMaximumDelay (330.0f); } },
+                { 39800, [&] (Vort::Cluster& c) { c.setDelays (jump, true); } },
+                { 40500, [&] (Vort::Cluster& c) { c.setDelays (longer, true); } },
                 { 42000, [] (Vort::Cluster& c) { c.clear(); } },
+                { 42700, [&] (Vort::Cluster& c) { c.setDelays (jump, true); } },
             };
             // The fast one's path off for one sample, then on, mid-run.
             const std::pair<size_t, bool> switches[] = { { 20001, false }, { 20002, true } };
