@@ -26,7 +26,7 @@ namespace matrixterms
 constexpr unsigned maximumTerms = 64;
 
 /** True when no input block [inputs[i], + n) meets an output block: the
-    address spans of the two sets are apart. */
+    address spans of the two sets are apart, or else no pair of blocks meets. */
 inline bool apart (float* const* outputs, unsigned numOutputs, float* const* inputs, unsigned numInputs, unsigned n) noexcept
 {
     if (numOutputs == 0 || numInputs == 0)
@@ -45,7 +45,21 @@ inline bool apart (float* const* outputs, unsigned numOutputs, float* const* inp
     std::uintptr_t outLow, outHigh, inLow, inHigh;
     span (outputs, numOutputs, outLow, outHigh);
     span (inputs, numInputs, inLow, inHigh);
-    return outHigh <= inLow || inHigh <= outLow;
+    if (outHigh <= inLow || inHigh <= outLow)
+        return true;
+    // The spans meet (the buffers interleave on the heap): each pair of blocks.
+    const std::uintptr_t bytes = static_cast<std::uintptr_t> (n) * sizeof (float);
+    for (unsigned o = 0; o < numOutputs; ++o)
+    {
+        const std::uintptr_t a = reinterpret_cast<std::uintptr_t> (outputs[o]);
+        for (unsigned i = 0; i < numInputs; ++i)
+        {
+            const std::uintptr_t b = reinterpret_cast<std::uintptr_t> (inputs[i]);
+            if (a < b + bytes && b < a + bytes)
+                return false;
+        }
+    }
+    return true;
 }
 
 /** out[k] += in_t[k] * g_t for the terms in their order, each sum and

@@ -184,35 +184,44 @@ TEST (SignalMatrix, BlockLength)
 TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
 {
     // Each output gets out + in_i x g_io for i in input order, one product
-    // and one sum per term (gains within the threshold skipped), whether
-    // the outputs are apart from the inputs or one of them is an input, for
-    // fixed gains and for gains that ramp no more.
+    // and one sum per term (gains within the threshold skipped), wherever
+    // the blocks lie: the outputs apart from the inputs, one of them an
+    // input, the two sets interleaved in one buffer without meeting, or an
+    // output overlapping an input by part of the block (the pairwise loop's
+    // order then). For fixed gains and for gains that ramp no more.
     constexpr unsigned numIn = 5, numOut = 3;
     olv::Matrix<float> g (numIn, numOut);
     for (unsigned i = 0; i < numIn; ++i)
         for (unsigned o = 0; o < numOut; ++o)
             g (i, o) = (i + o) % 4 == 3 ? 0.00005f : 0.1f + 0.37f * static_cast<float> (i) - 0.21f * static_cast<float> (o);
+    enum Layout { apart, aliased, interleaved, overlapped };
+    const char* const names[] = { "apart", "aliased", "interleaved", "overlapped" };
     for (unsigned n : { 37u, 1u })
-    for (bool aliased : { false, true })
+    for (Layout layout : { apart, aliased, interleaved, overlapped })
     {
-        // One block of storage for the inputs, one for the outputs.
-        std::vector<float> inputs = olvtest::noise (numIn * n, 50), outputs = olvtest::noise (numOut * n, 51);
-        std::vector<float> expectedInputs = inputs, expectedOutputs = outputs;
+        // One buffer; channel offsets by layout (the inputs first, then the
+        // outputs; interleaved: input, output, input...).
+        std::vector<std::size_t> inAt (numIn), outAt (numOut);
+        for (unsigned i = 0; i < numIn; ++i)
+            inAt[i] = (layout == interleaved ? 2 * i : i) * n;
+        for (unsigned o = 0; o < numOut; ++o)
+            outAt[o] = (layout == interleaved ? 2 * o + 1 : numIn + o) * n;
+        if (layout == aliased)
+            outAt[1] = inAt[3]; // output 1 is input 3's buffer
+        if (layout == overlapped)
+            outAt[1] = inAt[3] + n / 2; // output 1 starts within input 3
+        std::vector<float> store = olvtest::noise ((numIn + numOut + 1) * n, 50);
+        std::vector<float> expected = store;
         std::vector<float*> in, out, ein, eout;
         for (unsigned i = 0; i < numIn; ++i)
         {
-            in.push_back (inputs.data() + i * n);
-            ein.push_back (expectedInputs.data() + i * n);
+            in.push_back (store.data() + inAt[i]);
+            ein.push_back (expected.data() + inAt[i]);
         }
         for (unsigned o = 0; o < numOut; ++o)
         {
-            out.push_back (outputs.data() + o * n);
-            eout.push_back (expectedOutputs.data() + o * n);
-        }
-        if (aliased)
-        {
-            out[1] = in[3]; // output 1 is input 3's buffer
-            eout[1] = ein[3];
+            out.push_back (store.data() + outAt[o]);
+            eout.push_back (expected.data() + outAt[o]);
         }
         for (unsigned i = 0; i < numIn; ++i)
             for (unsigned o = 0; o < numOut; ++o)
@@ -221,11 +230,10 @@ TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
                         eout[o][k] = eout[o][k] + ein[i][k] * g (i, o);
 
         // The same block through a static matrix and through a steady ramped one.
-        const std::vector<float> inputsBefore = inputs, outputsBefore = outputs;
+        const std::vector<float> before = store;
         for (bool ramped : { false, true })
         {
-            inputs = inputsBefore;
-            outputs = outputsBefore;
+            store = before;
             olv::StaticSignalMatrix fixed (numIn, numOut);
             fixed.setGains (g);
             olv::SignalMatrix steady (numIn, numOut);
@@ -250,12 +258,9 @@ TEST (SignalMatrix, SteadyMatricesAddTheInputsInTheirOrder)
                 fixed.processAccumulate (noneOut.data(), noneIn.data(), 1);
                 fixed.processAccumulate (out.data(), in.data(), n);
             }
-            for (unsigned o = 0; o < numOut; ++o)
-                for (unsigned k = 0; k < n; ++k)
-                    ASSERT_EQ (out[o][k], eout[o][k]) << (ramped ? "SignalMatrix " : "StaticSignalMatrix ")
-                                                      << (aliased ? "aliased" : "apart") << " blocks of " << n
-                                                      << " output " << o
-                                                      << " sample " << k;
+            for (std::size_t k = 0; k < store.size(); ++k)
+                ASSERT_EQ (store[k], expected[k]) << (ramped ? "SignalMatrix " : "StaticSignalMatrix ")
+                                                  << names[layout] << " blocks of " << n << " cell " << k;
         }
     }
 }
