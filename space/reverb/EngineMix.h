@@ -88,27 +88,8 @@ ORVEL_ENGINEMIX_INLINE void mixScaledPair (float* dst, const float* src, float g
 }
 
 /** mixScaledPair over N elements, N a multiple of 4 known at compile
-    time: unrolled, nothing counted. */
-template <unsigned N>
-ORVEL_ENGINEMIX_INLINE void mixScaledPairFixed (float* dst, const float* src, float g, const float* other,
-                                                float h) noexcept
-{
-    static_assert (N % 4 == 0, "whole groups of four");
-#if defined(__GNUC__) || defined(__clang__)
-    using olv::VectorOps::lanes::load;
-#if ! defined(__clang__)
-#pragma GCC unroll 4
-#endif
-    for (unsigned i = 0; i < N; i += 4)
-        olv::VectorOps::lanes::store (dst + i, load (src + i) * g + load (other + i) * h);
-#else
-    for (unsigned i = 0; i < N; ++i)
-        dst[i] = src[i] * g + other[i] * h;
-#endif
-}
-
-/** mixScaledPairFixed with each gain given four times over at a 16-byte
-    aligned address (g4 and h4): no broadcast in the pass. */
+    time, unrolled, nothing counted, with each gain given four times over at
+    a 16-byte aligned address (g4 and h4): no broadcast in the pass. */
 template <unsigned N>
 ORVEL_ENGINEMIX_INLINE void mixScaledPairFixedAligned (float* dst, const float* src, const float* g4,
                                                        const float* other, const float* h4) noexcept

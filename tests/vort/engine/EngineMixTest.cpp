@@ -90,7 +90,6 @@ float foldReference (const std::vector<std::vector<float>>& taps, const std::vec
 }
 
 using OneSampleFold = void (*) (float*, float*, const float* const*, const float*, float);
-using FixedMix = void (*) (float*, const float*, float, const float*, float);
 using AlignedMix = void (*) (float*, const float*, const float*, const float*, const float*);
 
 TEST (EngineMix, OneSampleFoldAndFixedMixesForEveryCount)
@@ -131,25 +130,22 @@ TEST (EngineMix, OneSampleFoldAndFixedMixesForEveryCount)
     const struct
     {
         unsigned n;
-        FixedMix mix;
         AlignedMix aligned;
-    } mixes[] = { { 4, mixScaledPairFixed<4>, mixScaledPairFixedAligned<4> },
-                  { 8, mixScaledPairFixed<8>, mixScaledPairFixedAligned<8> },
-                  { 16, mixScaledPairFixed<16>, mixScaledPairFixedAligned<16> } };
+    } mixes[] = { { 4, mixScaledPairFixedAligned<4> },
+                  { 8, mixScaledPairFixedAligned<8> },
+                  { 16, mixScaledPairFixedAligned<16> } };
     const auto x = channelsOfNoise (2, 160);
     const float g = 0.70710677f, h = -1.3e-3f;
     for (const auto& m : mixes)
         for (unsigned offset = 0; offset + m.n <= maxLength; offset += 3)
         {
-            std::vector<float> fixed (m.n + 1, 9.0f), counted (m.n + 1, 9.0f), expected (m.n + 1, 9.0f);
+            std::vector<float> counted (m.n + 1, 9.0f), expected (m.n + 1, 9.0f);
             for (unsigned i = 0; i < m.n; ++i)
                 expected[i] = x[0][offset + i] * g + x[1][offset + i] * h;
-            m.mix (fixed.data(), x[0].data() + offset, g, x[1].data() + offset, h);
             mixScaledPair (counted.data(), x[0].data() + offset, g, x[1].data() + offset, h, m.n);
             std::vector<float> aligned (m.n + 1, 9.0f);
             alignas (16) const float lanes[8] = { g, g, g, g, h, h, h, h };
             m.aligned (aligned.data(), x[0].data() + offset, lanes, x[1].data() + offset, lanes + 4);
-            ASSERT_TRUE (sameBits (fixed.data(), expected.data(), m.n + 1)) << m.n << " fixed, from " << offset;
             ASSERT_TRUE (sameBits (counted.data(), expected.data(), m.n + 1)) << m.n << " counted, from " << offset;
             ASSERT_TRUE (sameBits (aligned.data(), expected.data(), m.n + 1)) << m.n << " aligned gains, from " << offset;
         }
