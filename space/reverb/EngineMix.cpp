@@ -52,20 +52,7 @@ void foldFixed (float* const* pair, const float* const* taps, const float* tapGa
     if (n < 4)
     {
         for (unsigned i = 0; i < n; ++i)
-        {
-            float a0 = (taps[0][i] * tapGains[0]) * gain;
-            float a1 = (taps[1][i] * tapGains[1]) * gain;
-#if defined(__GNUC__) && ! defined(__clang__)
-#pragma GCC unroll 8
-#endif
-            for (unsigned c = 2; c < N; c += 2)
-            {
-                a0 = a0 + (taps[c][i] * tapGains[c]) * gain;
-                a1 = a1 + (taps[c + 1][i] * tapGains[c + 1]) * gain;
-            }
-            pair[0][i] = a0;
-            pair[1][i] = a1;
-        }
+            weightAndFoldSampleAt<N> (pair[0], pair[1], taps, tapGains, gain, i);
         return;
     }
     const float* t[N];
@@ -100,17 +87,7 @@ void foldFixed (float* const* pair, const float* const* taps, const float* tapGa
     }
 #endif
     for (; i < n; ++i)
-    {
-        float a0 = (t[0][i] * g[0]) * gain;
-        float a1 = (t[1][i] * g[1]) * gain;
-        for (unsigned c = 2; c < N; c += 2)
-        {
-            a0 = a0 + (t[c][i] * g[c]) * gain;
-            a1 = a1 + (t[c + 1][i] * g[c + 1]) * gain;
-        }
-        p0[i] = a0;
-        p1[i] = a1;
-    }
+        weightAndFoldSampleAt<N> (p0, p1, t, g, gain, i);
 }
 
 /** weightAndFoldTaps for any number of taps, one pair channel at a time. */

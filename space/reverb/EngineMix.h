@@ -193,25 +193,34 @@ inline void sumSends (float* room, const float* const* sources, const float* gai
 void weightAndFoldTaps (float* const* pair, const float* const* taps, const float* tapGains, unsigned numTaps,
                         float gain, unsigned n) noexcept;
 
-/** weightAndFoldTaps of one sample for N taps (N even, known at compile
-    time) in registers: the same products and sums in the same order. */
+/** Sample i of weightAndFoldTaps for N taps (N even, known at compile
+    time) in registers, into p0[i] and p1[i]: the same products and sums in
+    the same order. */
 template <unsigned N>
-ORVEL_ENGINEMIX_INLINE void weightAndFoldOneSample (float* pair0, float* pair1, const float* const* taps,
-                                                    const float* tapGains, float gain) noexcept
+ORVEL_ENGINEMIX_INLINE void weightAndFoldSampleAt (float* p0, float* p1, const float* const* taps,
+                                                   const float* tapGains, float gain, unsigned i) noexcept
 {
     static_assert (N >= 2 && N % 2 == 0, "pairs of taps");
-    float a0 = (taps[0][0] * tapGains[0]) * gain;
-    float a1 = (taps[1][0] * tapGains[1]) * gain;
+    float a0 = (taps[0][i] * tapGains[0]) * gain;
+    float a1 = (taps[1][i] * tapGains[1]) * gain;
 #if defined(__GNUC__) && ! defined(__clang__)
 #pragma GCC unroll 8
 #endif
     for (unsigned c = 2; c < N; c += 2)
     {
-        a0 = a0 + (taps[c][0] * tapGains[c]) * gain;
-        a1 = a1 + (taps[c + 1][0] * tapGains[c + 1]) * gain;
+        a0 = a0 + (taps[c][i] * tapGains[c]) * gain;
+        a1 = a1 + (taps[c + 1][i] * tapGains[c + 1]) * gain;
     }
-    *pair0 = a0;
-    *pair1 = a1;
+    p0[i] = a0;
+    p1[i] = a1;
+}
+
+/** weightAndFoldTaps of a one-sample block for N taps (weightAndFoldSampleAt). */
+template <unsigned N>
+ORVEL_ENGINEMIX_INLINE void weightAndFoldOneSample (float* pair0, float* pair1, const float* const* taps,
+                                                    const float* tapGains, float gain) noexcept
+{
+    weightAndFoldSampleAt<N> (pair0, pair1, taps, tapGains, gain, 0);
 }
 } // namespace enginemix
 } // namespace Vort

@@ -93,6 +93,53 @@ struct WideSection
     }
 };
 
+/** The G groups of eight lines' decay (and air) sections from the frame:
+    from keep's lane rows (Kept) or from the sections' taps and states. */
+template <unsigned G, bool Air, bool Kept>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) void loadSections (const Frame& f, WideSection* decay,
+                                                                        WideSection* air) noexcept
+{
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        if constexpr (Kept)
+        {
+            decay[k].loadKept (f.decayLanes, f.decayLaneStates, 8 * k);
+            if constexpr (Air)
+                air[k].loadKept (f.airLanes, f.airLaneStates, 8 * k);
+        }
+        else
+        {
+            decay[k].load (f.decayTaps, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].load (f.airTaps, f.airStates, 8 * k);
+        }
+    }
+}
+
+/** loadSections' states back: into the sections (and keep's lane rows when Kept). */
+template <unsigned G, bool Air, bool Kept>
+OLV_LANES_WIDE inline __attribute__ ((always_inline)) void storeSections (Frame& f, const WideSection* decay,
+                                                                         const WideSection* air) noexcept
+{
+    #pragma GCC unroll 8
+    for (unsigned k = 0; k < G; ++k)
+    {
+        if constexpr (Kept)
+        {
+            decay[k].storeKept (f.decayLaneStates, f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].storeKept (f.airLaneStates, f.airStates, 8 * k);
+        }
+        else
+        {
+            decay[k].store (f.decayStates, 8 * k);
+            if constexpr (Air)
+                air[k].store (f.airStates, 8 * k);
+        }
+    }
+}
+
 /** The butterflies of lanes k and k + 4 (k < 4): x + y, x - y. */
 OLV_LANES_WIDE inline Float8 butterflyQuarters (Float8 v) noexcept
 {
@@ -203,22 +250,7 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
 {
     constexpr unsigned G = N / 8;
     WideSection decay[G], air[G];
-    #pragma GCC unroll 8
-    for (unsigned k = 0; k < G; ++k)
-    {
-        if constexpr (Kept)
-        {
-            decay[k].loadKept (f.decayLanes, f.decayLaneStates, 8 * k);
-            if constexpr (Air)
-                air[k].loadKept (f.airLanes, f.airLaneStates, 8 * k);
-        }
-        else
-        {
-            decay[k].load (f.decayTaps, f.decayStates, 8 * k);
-            if constexpr (Air)
-                air[k].load (f.airTaps, f.airStates, 8 * k);
-        }
-    }
+    loadSections<G, Air, Kept> (f, decay, air);
     const float g = f.g, invG = f.invG, scale = f.scale;
     const float* const* read = f.read;
     float* const* mixedWrite = f.mixedWrite;
@@ -298,22 +330,7 @@ OLV_LANES_WIDE void runWide (Frame& f, float* const* out, const float* const* in
     else
         for (; i < n; ++i)
             one (i);
-    #pragma GCC unroll 8
-    for (unsigned k = 0; k < G; ++k)
-    {
-        if constexpr (Kept)
-        {
-            decay[k].storeKept (f.decayLaneStates, f.decayStates, 8 * k);
-            if constexpr (Air)
-                air[k].storeKept (f.airLaneStates, f.airStates, 8 * k);
-        }
-        else
-        {
-            decay[k].store (f.decayStates, 8 * k);
-            if constexpr (Air)
-                air[k].store (f.airStates, 8 * k);
-        }
-    }
+    storeSections<G, Air, Kept> (f, decay, air);
 }
 
 /** Each line's write index to (writePosition + offset) & mask, four lines
@@ -390,13 +407,7 @@ OLV_LANES_WIDE inline __attribute__ ((always_inline)) void runOnePacked (Frame& 
         for (unsigned l = 0; l < 8; ++l)
             mixedWrite[8 * k + l][at] = v[k][l];
     }
-    #pragma GCC unroll 8
-    for (unsigned k = 0; k < G; ++k)
-    {
-        decay[k].storeKept (f.decayLaneStates, f.decayStates, 8 * k);
-        if constexpr (Air)
-            air[k].storeKept (f.airLaneStates, f.airStates, 8 * k);
-    }
+    storeSections<G, Air, true> (f, decay, air);
 }
 
 /** runWide's single kept sample, then the offset and the lines' write

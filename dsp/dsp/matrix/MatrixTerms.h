@@ -173,6 +173,11 @@ public:
             gather (gains, threshold);
         if (! apart (outputs, numOutputs, inputs, numInputs, n))
             return false;
+        if (n == 1)
+        {
+            addSamples (outputs, inputs, connected, active);
+            return true;
+        }
         const std::uint16_t* terms = counts.data();
         const std::uint16_t* first = index.data();
         const float* g = termGains.data();
@@ -181,11 +186,6 @@ public:
             const unsigned count = terms[o];
             if (count == 0 || connected[o] == 0)
                 continue;
-            if (n == 1)
-            {
-                addSample (outputs[o], inputs, first, g, count, active);
-                continue;
-            }
             const float* in[maximumTerms];
             float used[maximumTerms];
             unsigned m = 0;
@@ -233,6 +233,16 @@ public:
         }
         if (! apart (outputs, numOutputs, inputs, numInputs, 1))
             return false;
+        addSamples (outputs, inputs, connected, active);
+        return true;
+    }
+
+private:
+    /** One sample of every connected output from its kept terms (addSample). */
+    OLV_MATRIX_TERMS_INLINE void addSamples (float* const* outputs, float* const* inputs,
+                                             const std::uint16_t* connected, const std::uint16_t* active) const noexcept
+    {
+        const unsigned numInputs = sizeInputs, numOutputs = sizeOutputs;
         const std::uint16_t* terms = counts.data();
         const std::uint16_t* first = index.data();
         const float* g = termGains.data();
@@ -243,10 +253,8 @@ public:
                 continue;
             addSample (outputs[o], inputs, first, g, count, active);
         }
-        return true;
     }
 
-private:
     /** out[0] += inputs[first[t]][0] * g[t] over the output's terms from
         active inputs, in their order, the sum kept in a register. */
     OLV_MATRIX_TERMS_INLINE static void addSample (float* out, float* const* inputs, const std::uint16_t* first,
